@@ -1,0 +1,46 @@
+# Quorbel front door. `make test` and `make demo` are all a newcomer needs.
+
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE   ?= cmake
+CTEST   ?= ctest
+
+BUILD          := build
+BUILD_DEBUG    := build-debug
+BUILD_SANITIZE := build-sanitize
+
+.PHONY: help setup build debug test test-debug test-sanitize clean
+
+help:
+	@echo "make build          optimised build with debug info into $(BUILD)/"
+	@echo "make test           install what is missing, build, run every test"
+	@echo "make debug          debug build into $(BUILD_DEBUG)/"
+	@echo "make test-sanitize  the whole suite under ASan + UBSan, in $(BUILD_SANITIZE)/"
+	@echo "make clean          remove every build folder"
+
+setup:
+	@scripts/setup
+
+$(BUILD)/CMakeCache.txt:
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: $(BUILD)/CMakeCache.txt
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
+
+debug:
+	$(CMAKE) -S . -B $(BUILD_DEBUG) -DCMAKE_BUILD_TYPE=Debug
+	$(CMAKE) --build $(BUILD_DEBUG) -j $(JOBS)
+
+test: setup build
+	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-debug: setup debug
+	$(CTEST) --test-dir $(BUILD_DEBUG) --output-on-failure -j $(JOBS)
+
+test-sanitize: setup
+	$(CMAKE) -S . -B $(BUILD_SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DQUORBEL_SANITIZE=ON -DQUORBEL_BUILD_BENCH=OFF
+	$(CMAKE) --build $(BUILD_SANITIZE) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  $(CTEST) --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE)
