@@ -1,0 +1,45 @@
+#pragma once
+// Loads a plug-in library the way the sound engine does: open the shared
+// library, look up its exported list head, walk the registration records.
+
+#include <string>
+
+#include "host/PluginRegistration.h"
+
+namespace quorbel::hostkit {
+
+class PluginLibrary {
+public:
+    PluginLibrary() = default;
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+    PluginLibrary(PluginLibrary&& other) noexcept;
+    PluginLibrary& operator=(PluginLibrary&& other) noexcept;
+
+    // Opens `path` and reads its list head. On failure returns false and
+    // leaves the reason in error().
+    bool open(const std::string& path);
+    void close();
+
+    bool isOpen() const { return handle_ != nullptr; }
+    const std::string& path() const { return path_; }
+    const std::string& error() const { return error_; }
+
+    // The head of the library's registration list (may be null: an empty list).
+    AK::PluginRegistration* listHead() const;
+
+    // The record with this type, company and plug-in ID, or null (error() says why).
+    const AK::PluginRegistration* find(AkPluginType type, AkUInt32 companyID, AkUInt32 pluginID);
+
+private:
+    void* handle_ = nullptr;
+    AK::PluginRegistration** head_ = nullptr;
+    std::string path_;
+    std::string error_;
+};
+
+// The file name of the plug-in on this platform: Quorbel.so or Quorbel.dll.
+std::string pluginFileName();
+
+}  // namespace quorbel::hostkit
