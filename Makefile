@@ -7,14 +7,17 @@ CTEST   ?= ctest
 BUILD          := build
 BUILD_DEBUG    := build-debug
 BUILD_SANITIZE := build-sanitize
+BUILD_WINDOWS  := build-windows
 
-.PHONY: help setup build debug test test-debug test-sanitize clean
+.PHONY: help setup build debug test test-debug test-sanitize clean windows test-windows
 
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/"
 	@echo "make test           install what is missing, build, run every test"
 	@echo "make debug          debug build into $(BUILD_DEBUG)/"
 	@echo "make test-sanitize  the whole suite under ASan + UBSan, in $(BUILD_SANITIZE)/"
+	@echo "make windows        Quorbel.dll for 64-bit Windows (mingw-w64 cross build) in $(BUILD_WINDOWS)/"
+	@echo "make test-windows   that build's tests under Wine, with a throw-away prefix"
 	@echo "make clean          remove every build folder"
 
 setup:
@@ -41,6 +44,16 @@ test-sanitize: setup
 	$(CMAKE) --build $(BUILD_SANITIZE) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(CTEST) --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS)
+
+windows:
+	@scripts/setup windows
+	$(CMAKE) -S . -B $(BUILD_WINDOWS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
+	  -DQUORBEL_BUILD_TOOLS=OFF -DQUORBEL_BUILD_BENCH=OFF
+	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS)
+
+test-windows: windows
+	JOBS=$(JOBS) scripts/test-windows $(BUILD_WINDOWS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE)
