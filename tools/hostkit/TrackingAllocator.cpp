@@ -22,36 +22,33 @@ bool guardIntact(const unsigned char* bytes)
 
 TrackingAllocator::~TrackingAllocator()
 {
-    for (const auto& [pointer, index] : live_) {
-        (void)index;
+    for (const auto& [pointer, block] : live_) {
+        (void)block;
         std::free(static_cast<unsigned char*>(pointer) - kGuard);
     }
 }
 
 void* TrackingAllocator::Malloc(std::size_t size, const char* file, AkUInt32 line)
 {
-    const std::size_t index = records_.size();
-    AllocationRecord record;
-    record.size = size;
-    record.file = file ? file : "";
-    record.line = line;
-    if (shouldFail(index)) {
-        record.failed = true;
-        records_.push_back(std::move(record));
-        return nullptr;
+    const std::size_t index = requests_++;
+    const std::size_t record = keepHistory_ ? records_.size() : kNoRecord;
+    if (keepHistory_) {
+        AllocationRecord entry;
+        entry.size = size;
+        entry.file = file ? file : "";
+        entry.line = line;
+        records_.push_back(std::move(entry));
     }
-    auto* raw = static_cast<unsigned char*>(std::malloc(size + 2 * kGuard));
+    unsigned char* raw = shouldFail(index) ? nullptr : static_cast<unsigned char*>(std::malloc(size + 2 * kGuard));
     if (raw == nullptr) {
-        record.failed = true;
-        records_.push_back(std::move(record));
+        if (record != kNoRecord) records_[record].failed = true;
         return nullptr;
     }
     std::memset(raw, kGuardByte, kGuard);
     std::memset(raw + kGuard + size, kGuardByte, kGuard);
     void* user = raw + kGuard;
-    record.live = true;
-    records_.push_back(std::move(record));
-    live_.emplace(user, index);
+    if (record != kNoRecord) records_[record].live = true;
+    live_.emplace(user, LiveBlock{size, record});
     return user;
 }
 
@@ -62,10 +59,10 @@ void TrackingAllocator::Free(void* pointer)
         ++badFrees_;
         return;
     }
-    AllocationRecord& record = records_[found->second];
+    const LiveBlock block = found->second;
     auto* raw = static_cast<unsigned char*>(pointer) - kGuard;
-    if (!guardIntact(raw) || !guardIntact(raw + kGuard + record.size)) ++guardViolations_;
-    record.live = false;
+    if (!guardIntact(raw) || !guardIntact(raw + kGuard + block.size)) ++guardViolations_;
+    if (block.record != kNoRecord) records_[block.record].live = false;
     live_.erase(found);
     ++frees_;
     std::free(raw);
@@ -90,9 +87,9 @@ bool TrackingAllocator::shouldFail(std::size_t index) const
 std::size_t TrackingAllocator::liveBytes() const
 {
     std::size_t bytes = 0;
-    for (const auto& [pointer, index] : live_) {
+    for (const auto& [pointer, block] : live_) {
         (void)pointer;
-        bytes += records_[index].size;
+        bytes += block.size;
     }
     return bytes;
 }

@@ -38,7 +38,7 @@ public:
     void failFrom(std::size_t index);
     void stopFailing();
 
-    std::size_t requestCount() const { return records_.size(); }
+    std::size_t requestCount() const { return requests_; }
     std::size_t freeCount() const { return frees_; }
     std::size_t liveCount() const { return live_.size(); }
     std::size_t liveBytes() const;
@@ -52,11 +52,26 @@ public:
     // Reserve bookkeeping room so that `count` further requests do not grow it.
     void reserve(std::size_t count);
 
+    // With history off, no AllocationRecord is kept (records() stays as it
+    // is) and the bookkeeping holds live blocks only, so a long-running host
+    // does not grow with every block it renders. Counts, guard checks and
+    // failure injection work as before. On by default.
+    void keepHistory(bool keep) { keepHistory_ = keep; }
+
 private:
+    static constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+
+    struct LiveBlock {
+        std::size_t size = 0;
+        std::size_t record = kNoRecord;  // index in records_, if history is kept
+    };
+
     bool shouldFail(std::size_t index) const;
 
     std::vector<AllocationRecord> records_;
-    std::unordered_map<void*, std::size_t> live_;  // user pointer -> record index
+    std::unordered_map<void*, LiveBlock> live_;  // user pointer -> its block
+    std::size_t requests_ = 0;
+    bool keepHistory_ = true;
     std::vector<std::size_t> failIndexes_;
     std::size_t failFrom_ = static_cast<std::size_t>(-1);
     std::size_t frees_ = 0;
