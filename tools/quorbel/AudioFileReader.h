@@ -1,0 +1,44 @@
+#pragma once
+// Reads any file libsndfile reads, as interleaved 32-bit float frames.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct sf_private_tag;
+
+namespace quorbel::tool {
+
+class AudioFileReader {
+public:
+    // Opens `path`; throws a runtime ToolError naming the file when it is
+    // missing, unreadable, cut short in its header or in no known format.
+    explicit AudioFileReader(const std::string& path);
+    ~AudioFileReader();
+    AudioFileReader(const AudioFileReader&) = delete;
+    AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+    const std::string& path() const { return path_; }
+    int channels() const { return channels_; }
+    int sampleRate() const { return sampleRate_; }
+    // The frame count the file's header announces.
+    std::int64_t frames() const { return frames_; }
+
+    // Reads up to `count` frames into `interleaved` (count * channels floats)
+    // and returns how many it read; 0 at the end. Throws on a read error.
+    std::size_t read(float* interleaved, std::size_t count);
+
+    // Throws when the file held less audio than its header announced.
+    void checkComplete() const;
+
+private:
+    std::string path_;
+    sf_private_tag* file_ = nullptr;
+    int channels_ = 0;
+    int sampleRate_ = 0;
+    std::int64_t frames_ = 0;
+    std::int64_t framesRead_ = 0;
+    bool shortData_ = false;
+};
+
+}  // namespace quorbel::tool

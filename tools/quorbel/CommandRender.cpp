@@ -1,0 +1,72 @@
+// quorbel render IN OUT: an audio file through the plug-in.
+
+#include <cstdio>
+#include <memory>
+
+#include "tools/quorbel/Command.h"
+#include "tools/quorbel/CommonOptions.h"
+#include "tools/quorbel/Render.h"
+#include "tools/quorbel/ToolError.h"
+
+namespace quorbel::tool {
+
+namespace {
+
+constexpr long long kMaxBlockFrames = 65535;  // uMaxFrames is 16 bits
+
+struct RenderOptions {
+    std::string input;
+    std::string output;
+    SettingsOptions settings;
+    long long blockSize = 1024;
+    std::string plugin;
+};
+
+AkUInt16 checkedBlockSize(long long frames)
+{
+    if (frames < 1) throw usageError("--block-size " + std::to_string(frames) + ": a block holds at least 1 frame");
+    if (frames > kMaxBlockFrames) {
+        throw usageError("--block-size " + std::to_string(frames) + ": a block holds at most " +
+                         std::to_string(kMaxBlockFrames) + " frames (uMaxFrames is 16 bits)");
+    }
+    return static_cast<AkUInt16>(frames);
+}
+
+void runRender(const RenderOptions& options)
+{
+    RenderRequest request;
+    request.inputPath = options.input;
+    request.outputPath = options.output;
+    request.blockSize = checkedBlockSize(options.blockSize);
+    const SessionSettings settings = resolveSettings(options.settings);
+    const LoadedPlugin plugin(resolvePluginPath(options.plugin));
+    const RenderSummary summary = renderFile(plugin, settings, request);
+    std::printf("rendered %s -> %s: %lld frames, %d channel%s at %d Hz, %lld blocks of %u frames\n",
+                options.input.c_str(), options.output.c_str(), static_cast<long long>(summary.frames),
+                summary.channels, summary.channels == 1 ? "" : "s", summary.sampleRate,
+                static_cast<long long>(summary.blocks), static_cast<unsigned>(request.blockSize));
+}
+
+}  // namespace
+
+Command addRenderCommand(CLI::App& app)
+{
+    auto options = std::make_shared<RenderOptions>();
+    CLI::App* render = app.add_subcommand(
+        "render", "Render an audio file through the plug-in into a 32-bit float WAV at the input's rate and "
+                  "channel count. Only stereo is equalised; the plug-in leaves other channel counts untouched.");
+    render->add_option("IN", options->input, "Input audio file, any format libsndfile reads")->required();
+    render->add_option("OUT", options->output, "Output WAV file; written only when the render succeeds")->required();
+    addSettingsOptions(*render, options->settings);
+    render->add_option("--block-size", options->blockSize, "Frames per Execute call (uMaxFrames), 1 to 65535")
+        ->type_name("N")
+        ->capture_default_str();
+    addPluginOption(*render, options->plugin);
+    render->footer("\nExamples:\n"
+                   "  quorbel render mix.wav mix-eq.wav --preset warm.json\n"
+                   "  quorbel render in.flac out.wav --set band2GainDb=-4 --set band2Channel=mid --block-size 256" +
+                   settingsHelpFooter());
+    return {render, [options] { runRender(*options); }};
+}
+
+}  // namespace quorbel::tool

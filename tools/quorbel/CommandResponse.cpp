@@ -1,0 +1,86 @@
+// quorbel response: the plug-in's magnitude response as SVG and CSV.
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "tools/quorbel/AtomicOutputFile.h"
+#include "tools/quorbel/BandSummary.h"
+#include "tools/quorbel/Command.h"
+#include "tools/quorbel/CommonOptions.h"
+#include "tools/quorbel/ResponseCsv.h"
+#include "tools/quorbel/ResponseSvg.h"
+#include "tools/quorbel/ToolError.h"
+
+namespace quorbel::tool {
+
+namespace {
+
+constexpr long long kLowestRate = 1000;
+constexpr long long kHighestRate = 768000;
+constexpr std::size_t kPoints = 1024;
+
+struct ResponseOptions {
+    SettingsOptions settings;
+    long long rate = 48000;
+    std::string svg;
+    std::string csv;
+    std::string plugin;
+};
+
+void runResponse(const ResponseOptions& options)
+{
+    if (options.rate < kLowestRate || options.rate > kHighestRate) {
+        throw usageError("--rate " + std::to_string(options.rate) + ": the sample rate must lie between " +
+                         std::to_string(kLowestRate) + " and " + std::to_string(kHighestRate) + " Hz");
+    }
+    const SessionSettings settings = resolveSettings(options.settings);
+    const LoadedPlugin plugin(resolvePluginPath(options.plugin));
+    const ResponseCurves curves = measureResponse(plugin, settings, static_cast<AkUInt32>(options.rate), kPoints);
+    if (!curves.decayed) {
+        std::cerr << "quorbel response: note: the impulse response had not died away after " << curves.impulseLength
+                  << " samples; the lowest frequencies may be off\n";
+    }
+
+    if (options.svg.empty() && options.csv.empty()) {
+        std::cout << responseCsv(curves);
+        return;
+    }
+    // Each file is finished in memory, then appears under its name in one step.
+    if (!options.svg.empty()) {
+        const std::string title = "Quorbel response" + (options.settings.presetPath.empty()
+                                                            ? std::string()
+                                                            : " of " + options.settings.presetPath);
+        writeFileAtomically(options.svg, responseSvg(curves, summariseBands(settings.effectiveBlock()), title));
+        std::printf("wrote %s\n", options.svg.c_str());
+    }
+    if (!options.csv.empty()) {
+        writeFileAtomically(options.csv, responseCsv(curves));
+        std::printf("wrote %s\n", options.csv.c_str());
+    }
+}
+
+}  // namespace
+
+Command addResponseCommand(CLI::App& app)
+{
+    auto options = std::make_shared<ResponseOptions>();
+    CLI::App* response = app.add_subcommand(
+        "response", "Measure the magnitude response of the plug-in with an impulse: the mid curve from an "
+                    "impulse in left and right, the side curve from left and inverted right, both read on the "
+                    "left output, 0 dB being every band off. 1024 log-spaced points from 10 Hz to Nyquist. "
+                    "Without --svg or --csv the CSV goes to standard output.");
+    addSettingsOptions(*response, options->settings);
+    response->add_option("--rate", options->rate, "Sample rate in Hz")->type_name("HZ")->capture_default_str();
+    response->add_option("--svg", options->svg, "Write the plot here")->type_name("FILE");
+    response->add_option("--csv", options->csv, "Write frequency_hz,mid_db,side_db here")->type_name("FILE");
+    addPluginOption(*response, options->plugin);
+    response->footer("\nExamples:\n"
+                     "  quorbel response --preset warm.json --svg warm.svg\n"
+                     "  quorbel response --set band1Type=lowpass --set band1FrequencyHz=2000 --rate 44100 "
+                     "--csv lp.csv" +
+                     settingsHelpFooter());
+    return {response, [options] { runResponse(*options); }};
+}
+
+}  // namespace quorbel::tool

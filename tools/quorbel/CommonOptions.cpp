@@ -1,0 +1,51 @@
+#include "tools/quorbel/CommonOptions.h"
+
+#include "tools/quorbel/LoadedPlugin.h"
+#include "tools/quorbel/PresetFile.h"
+#include "tools/quorbel/SettingValue.h"
+
+namespace quorbel::tool {
+
+void addSettingsOptions(CLI::App& command, SettingsOptions& options)
+{
+    command.add_option("--preset", options.presetPath,
+                       "Preset file: a JSON object of setting names; missing names take their defaults. "
+                       "The plug-in's parameter object is initialised with its 76-byte block; without a "
+                       "preset, with its own defaults")
+        ->type_name("FILE.json");
+    command
+        .add_option("--set", options.sets,
+                    "Change one setting after the preset, sent through SetParam as a 32-bit float. "
+                    "Repeatable, applied in order")
+        ->type_name("NAME=VALUE")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+SessionSettings resolveSettings(const SettingsOptions& options)
+{
+    SessionSettings settings;
+    for (const std::string& argument : options.sets) settings.changes.push_back(parseSetArgument(argument));
+    if (!options.presetPath.empty()) settings.initBlock = loadPresetFile(options.presetPath);
+    return settings;
+}
+
+void addPluginOption(CLI::App& command, std::string& pluginPath)
+{
+    command.add_option("--plugin", pluginPath, "The plug-in library to load (default: " +
+                                                   hostkit::pluginFileName() + " next to this program)")
+        ->type_name("PATH");
+}
+
+std::string resolvePluginPath(const std::string& option) { return option.empty() ? defaultPluginPath() : option; }
+
+std::string settingsHelpFooter()
+{
+    return "\nSettings: " + settingNames() +
+           ".\nValues: numbers (nan and inf included); " + valueWords(ValueKind::Flag) + " for the *Enabled flags; " +
+           valueWords(ValueKind::Channel) + " for *Channel; " + valueWords(ValueKind::FilterType) +
+           " for band1Type and band4Type. 'quorbel info' lists IDs, types and defaults.";
+}
+
+}  // namespace quorbel::tool

@@ -1,0 +1,19 @@
+#pragma once
+// Preset files (JSON) and parameter block files (76 raw bytes) on disk.
+
+#include <string>
+
+#include "tools/quorbel/PresetCodec.h"
+
+namespace quorbel::tool {
+
+// Reads and encodes a preset file; throws a runtime ToolError naming the file.
+ParamBlock loadPresetFile(const std::string& path);
+
+// Reads a block file of exactly 76 bytes; throws a runtime ToolError naming the file.
+ParamBlock loadBlockFile(const std::string& path);
+
+// The preset text of a block: an indented JSON object and a final newline.
+std::string presetText(const ParamBlock& block);
+
+}  // namespace quorbel::tool

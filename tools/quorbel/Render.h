@@ -1,0 +1,32 @@
+#pragma once
+// An audio file through the plug-in, block by block, into a 32-bit float WAV
+// at the input's rate and channel count.
+
+#include <cstdint>
+#include <string>
+
+#include "host/AkTypes.h"
+#include "tools/quorbel/LoadedPlugin.h"
+#include "tools/quorbel/SessionSettings.h"
+
+namespace quorbel::tool {
+
+struct RenderRequest {
+    std::string inputPath;
+    std::string outputPath;
+    AkUInt16 blockSize = 1024;  // uMaxFrames of every block
+};
+
+struct RenderSummary {
+    std::int64_t frames = 0;
+    int channels = 0;
+    int sampleRate = 0;
+    std::int64_t blocks = 0;
+};
+
+// Reads the input, runs every block through Execute (the last one with
+// uValidFrames below uMaxFrames when the length asks for it) and writes the
+// output under its final name only when all went well. Throws a ToolError.
+RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& settings, const RenderRequest& request);
+
+}  // namespace quorbel::tool

@@ -1,0 +1,34 @@
+#include "tools/quorbel/SessionSettings.h"
+
+#include "tools/quorbel/SettingValue.h"
+#include "tools/quorbel/ToolError.h"
+
+namespace quorbel::tool {
+
+ParamBlock SessionSettings::effectiveBlock() const
+{
+    ParamBlock block = initBlock ? *initBlock : defaultParamBlock();
+    for (const ParamChange& change : changes) storeHostValue(block, *change.param, change.value);
+    return block;
+}
+
+ParamChange parseSetArgument(const std::string& argument)
+{
+    const std::size_t equals = argument.find('=');
+    if (equals == std::string::npos) {
+        throw usageError("--set " + argument + ": expected NAME=VALUE, for example band2GainDb=-3");
+    }
+    const std::string name = argument.substr(0, equals);
+    const std::string text = argument.substr(equals + 1);
+    const ParamInfo* param = findSetting(name);
+    if (param == nullptr) {
+        throw usageError("--set: unknown setting '" + name + "' (known: " + settingNames() + ")");
+    }
+    ParamChange change;
+    change.param = param;
+    std::string problem;
+    if (!parseSettingValue(*param, text, change.value, problem)) throw usageError("--set " + name + ": " + problem);
+    return change;
+}
+
+}  // namespace quorbel::tool

@@ -1,0 +1,29 @@
+#pragma once
+// The settings a host hands the parameter object: an optional stored block
+// for Init, then single changes through SetParam, in order.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/quorbel/PresetCodec.h"
+
+namespace quorbel::tool {
+
+struct ParamChange {
+    const ParamInfo* param = nullptr;
+    float value = 0.0f;  // exactly what SetParam receives
+};
+
+struct SessionSettings {
+    std::optional<ParamBlock> initBlock;  // none: Init without a block, the plug-in's defaults
+    std::vector<ParamChange> changes;
+
+    // What the parameter object holds after Init and every SetParam.
+    ParamBlock effectiveBlock() const;
+};
+
+// One --set argument, NAME=VALUE. Throws a usage ToolError naming the setting.
+ParamChange parseSetArgument(const std::string& argument);
+
+}  // namespace quorbel::tool
