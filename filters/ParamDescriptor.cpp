@@ -1,0 +1,80 @@
+#include "filters/ParamDescriptor.h"
+
+#include <cmath>
+
+#include "filters/ValueText.h"
+
+namespace quorbel::filters {
+
+namespace {
+
+// 1 / ln 1.5: the base-1.5 logarithm as one natural logarithm and one product.
+double logBase15(double value) { return std::log(value) * 2.4663034623764317; }
+
+// Bounds of the doubles that convert to a 64-bit signed integer.
+constexpr double kInt64Low = -9223372036854775808.0;
+constexpr double kInt64High = 9223372036854775808.0;
+
+}  // namespace
+
+double ParamDescriptor::clampToRange(double nativeValue) const {
+    const double lo = nativeFromControl(*this, 0.0);
+    const double hi = nativeFromControl(*this, 1.0);
+    if (nativeValue >= lo) {
+        return hi < nativeValue ? hi : nativeValue;
+    }
+    return lo;
+}
+
+double linearControlFromNative(const ParamDescriptor& descriptor, double nativeValue) {
+    return (nativeValue - descriptor.minimum) / (descriptor.maximum - descriptor.minimum);
+}
+
+double linearNativeFromControl(const ParamDescriptor& descriptor, double control) {
+    return (descriptor.maximum - descriptor.minimum) * control + descriptor.minimum;
+}
+
+double roundedNativeFromControl(const ParamDescriptor& descriptor, double control) {
+    const double sum = ((descriptor.maximum - descriptor.minimum) * control + descriptor.minimum) + 0.5;
+    if (!(sum >= kInt64Low && sum < kInt64High)) {
+        return sum;
+    }
+    return std::floor(sum);
+}
+
+double logControlFromNative(const ParamDescriptor& descriptor, double nativeValue) {
+    const double low = logBase15(descriptor.minimum);
+    return (logBase15(nativeValue) - low) / (logBase15(descriptor.maximum) - low);
+}
+
+double logNativeFromControl(const ParamDescriptor& descriptor, double control) {
+    const double low = logBase15(descriptor.minimum);
+    return std::pow(1.5, (logBase15(descriptor.maximum) - low) * control + low);
+}
+
+ParamDescriptor sampleRateDescriptor() {
+    return {ParamTag::SampleRate, "Fs", "Sample Rate", 11025.0, 192000.0, 44100.0,
+            linearControlFromNative, linearNativeFromControl, hertzText};
+}
+
+ParamDescriptor orderDescriptor() {
+    return {ParamTag::Order, "Order", "Order", 1.0, 2.0, 2.0,
+            linearControlFromNative, roundedNativeFromControl, integerText};
+}
+
+ParamDescriptor frequencyDescriptor() {
+    return {ParamTag::Frequency, "Fc", "Cutoff Frequency", 10.0, 22040.0, 2000.0,
+            logControlFromNative, logNativeFromControl, hertzText};
+}
+
+ParamDescriptor gainDescriptor() {
+    return {ParamTag::Gain, "Gain", "Gain", -24.0, 24.0, -6.0,
+            linearControlFromNative, linearNativeFromControl, decibelText};
+}
+
+ParamDescriptor emptyDescriptor() {
+    return {ParamTag::SampleRate, "", "", 0.0, 0.0, 0.0,
+            linearControlFromNative, linearNativeFromControl, integerText};
+}
+
+}  // namespace quorbel::filters

@@ -1,0 +1,57 @@
+#pragma once
+// What a design says about each of its parameters: tag, names, range,
+// default, the mappings between native values and control positions in 0..1,
+// and the display text.
+
+#include <string>
+
+#include "filters/ParamTag.h"
+
+namespace quorbel::filters {
+
+struct ParamDescriptor;
+
+using ControlFromNative = double (*)(const ParamDescriptor& descriptor, double nativeValue);
+using NativeFromControl = double (*)(const ParamDescriptor& descriptor, double control);
+using FormatValue = std::string (*)(const ParamDescriptor& descriptor, double nativeValue);
+
+// A plain value built anew on every request; the texts are static constants.
+struct ParamDescriptor {
+    ParamTag tag = ParamTag::SampleRate;
+    const char* shortName = "";
+    const char* caption = "";
+    double minimum = 0.0;
+    double maximum = 0.0;
+    double defaultValue = 0.0;
+    ControlFromNative controlFromNative = nullptr;
+    NativeFromControl nativeFromControl = nullptr;
+    FormatValue formatValue = nullptr;
+
+    // x limited to the images of control positions 0 and 1 (not to minimum
+    // and maximum, which a logarithmic mapping misses in the last bits).
+    // NaN gives the lower bound. Values are never made whole.
+    double clampToRange(double nativeValue) const;
+};
+
+// m = minimum, M = maximum.
+// (x - m) / (M - m)
+double linearControlFromNative(const ParamDescriptor& descriptor, double nativeValue);
+// (M - m) c + m
+double linearNativeFromControl(const ParamDescriptor& descriptor, double control);
+// floor(((M - m) c + m) + 0.5); the sum itself when NaN or beyond 64 bits
+double roundedNativeFromControl(const ParamDescriptor& descriptor, double control);
+// (L(x) - L(m)) / (L(M) - L(m)), L the base-1.5 logarithm
+double logControlFromNative(const ParamDescriptor& descriptor, double nativeValue);
+// 1.5^((L(M) - L(m)) c + L(m))
+double logNativeFromControl(const ParamDescriptor& descriptor, double control);
+
+// The four descriptors of the Butterworth designs.
+ParamDescriptor sampleRateDescriptor();  // "Fs", 11025..192000 Hz, 44100
+ParamDescriptor orderDescriptor();       // "Order", 1..2, 2, rounded control
+ParamDescriptor frequencyDescriptor();   // "Fc", 10..22040 Hz, 2000, logarithmic
+ParamDescriptor gainDescriptor();        // "Gain", -24..24 dB, -6
+
+// Stands for an index outside a design's parameters; carries no meaning.
+ParamDescriptor emptyDescriptor();
+
+}  // namespace quorbel::filters
