@@ -1,0 +1,64 @@
+#include "SoundEnginePlugin/PeakingSection.h"
+
+#include <cmath>
+
+namespace quorbel {
+
+void PeakingSection::updateCoefficients(float newGainDb, float newFrequencyHz, float newQ, float sampleRate)
+{
+    q = newQ;
+    gainDb = newGainDb;
+    frequencyHz = newFrequencyHz;
+
+    const float amplitude = std::pow(10.0f, newGainDb * 0.025f);
+    // The angle is formed in double and rounded once; everything else is float.
+    const float w0 = static_cast<float>(static_cast<double>(newFrequencyHz) * 6.283185307179586 /
+                                        static_cast<double>(sampleRate));
+    const float sinW0 = std::sin(w0);
+    const float cosW0 = std::cos(w0);
+    const float alpha = sinW0 * (0.5f / newQ);
+    const float u = alpha / amplitude;
+    const float v = alpha * amplitude;
+
+    a0 = u + 1.0f;
+    // Multiplying by the reciprocal, not dividing by a0: it changes the last
+    // bit of some coefficients, and the stored sound depends on it.
+    const float reciprocal = 1.0f / a0;
+    a2 = (1.0f - u) * reciprocal;
+    a1 = (cosW0 * -2.0f) * reciprocal;
+    b1 = a1;
+    b0 = (v + 1.0f) * reciprocal;
+    b2 = (1.0f - v) * reciprocal;
+}
+
+void PeakingSection::processInPlace(float* samples, AkInt32 count, bool useSecondHistory)
+{
+    if (count <= 0) return;
+    PeakingHistory& history = histories[useSecondHistory ? 1 : 0];
+
+    const float cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
+    float x1 = history.x1, x2 = history.x2, y1 = history.y1, y2 = history.y2;
+    for (AkInt32 i = 0; i < count; ++i) {
+        const float x = samples[i];
+        const float y = cb0 * x + cb1 * x1 + cb2 * x2 - ca1 * y1 - ca2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        samples[i] = y;
+    }
+    history = PeakingHistory{x1, x2, y1, y2};
+}
+
+void PeakingSection::zeroAll() { *this = PeakingSection{}; }
+
+bool PeakingSection::hasStableCoefficients() const
+{
+    const bool finite = std::isfinite(b0) && std::isfinite(b1) && std::isfinite(b2) && std::isfinite(a1) &&
+                        std::isfinite(a2);
+    // The roots of z^2 + a1 z + a2 lie inside the unit circle exactly when
+    // |a2| < 1 and |a1| < 1 + a2 (the stability triangle).
+    return finite && std::fabs(a2) < 1.0f && std::fabs(a1) < 1.0f + a2;
+}
+
+}  // namespace quorbel

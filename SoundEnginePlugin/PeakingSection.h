@@ -1,0 +1,50 @@
+#pragma once
+// The peaking (bell) section of bands 2 and 3: one single-precision
+// second-order section, Direct Form I,
+//   H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2),
+// with the peaking-EQ coefficients A = 10^(gain/40), w0 = 2 pi f / fs,
+// alpha = sin(w0) / (2 Q).
+
+#include <type_traits>
+
+#include "host/AkTypes.h"
+
+namespace quorbel {
+
+struct PeakingHistory {
+    float x1;  // previous input
+    float x2;  // the input before x1
+    float y1;  // previous output
+    float y2;  // the output before y1
+};
+
+// A plain record: the effect takes its storage from the host allocator and
+// gives it back without running a destructor.
+struct PeakingSection {
+    // The settings of the last update; nothing reads them back.
+    float q;
+    float gainDb;
+    float frequencyHz;
+    // Normalised by the leading denominator coefficient; b1 always equals a1.
+    float b0;
+    float b1;
+    float b2;
+    float a0;  // 1 + alpha / A before normalisation, kept for reference only
+    float a1;
+    float a2;
+    PeakingHistory histories[2];
+
+    // Stores the settings and recomputes the coefficients; the histories stay.
+    void updateCoefficients(float gainDb, float frequencyHz, float q, float sampleRate);
+    // Filters `count` samples in place with the first history, or with the
+    // second one. A count of 0 or less changes nothing.
+    void processInPlace(float* samples, AkInt32 count, bool useSecondHistory);
+    // Every field to 0: settings, coefficients and both histories.
+    void zeroAll();
+    // Finite coefficients with both poles strictly inside the unit circle.
+    bool hasStableCoefficients() const;
+};
+static_assert(sizeof(PeakingSection) == 17 * sizeof(float));
+static_assert(std::is_trivially_destructible_v<PeakingSection> && std::is_standard_layout_v<PeakingSection>);
+
+}  // namespace quorbel

@@ -1,0 +1,120 @@
+#include "SoundEnginePlugin/QuorbelFXParams.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "SoundEnginePlugin/HostAllocation.h"
+
+namespace quorbel {
+
+namespace {
+
+// Byte by byte, so neither the host's byte order nor the block's alignment matters.
+AkUInt32 readLittleEndian32(const unsigned char* bytes)
+{
+    return static_cast<AkUInt32>(bytes[0]) | static_cast<AkUInt32>(bytes[1]) << 8 |
+           static_cast<AkUInt32>(bytes[2]) << 16 | static_cast<AkUInt32>(bytes[3]) << 24;
+}
+
+// Truncation toward zero; NaN and values whose truncation leaves the int32
+// range give the most negative int32.
+AkInt32 truncateToInt32(float value)
+{
+    // The open bounds are the nearest values whose truncation falls outside
+    // the range; both are exact in double, and NaN fails both comparisons.
+    const double wide = value;
+    if (wide > -2147483649.0 && wide < 2147483648.0) return static_cast<AkInt32>(wide);
+    return INT32_MIN;
+}
+
+}  // namespace
+
+AKRESULT QuorbelFXParams::SetParam(AkPluginParamID id, const void* value, AkUInt32 /*size*/)
+{
+    if (id >= kParamCount || value == nullptr) return AK_InvalidParameter;
+    // The host's float may sit at any address.
+    float x;
+    std::memcpy(&x, value, sizeof x);
+    StoreConverted(id, x);
+    changeMask.set(id);
+    return AK_Success;
+}
+
+// A clone starts with the source's values and every mask bit set, so the
+// effect it is handed to rebuilds from it; the source stays as it is.
+AK::IAkPluginParam* QuorbelFXParams::Clone(AK::IAkPluginMemAlloc* allocator)
+{
+    // Memory reports know the clone request by its line, 48: keep it there.
+    auto* clone = NewFromHost<QuorbelFXParams>(*allocator, __FILE__, __LINE__);
+    static_assert(__LINE__ == 49, "the clone request must stay on line 48");
+    if (clone == nullptr) return nullptr;
+    // Byte for byte: NaN payloads and bool bytes other than 1 survive.
+    std::memcpy(&clone->settings, &settings, sizeof settings);
+    clone->changeMask.setAll();
+    return clone;
+}
+
+AKRESULT QuorbelFXParams::Init(AK::IAkPluginMemAlloc* /*allocator*/, const void* block, AkUInt32 blockSize)
+{
+    if (blockSize != 0) {
+        const AKRESULT result = SetParamsBlock(block, blockSize);
+        // A block that could not be read leaves the defaults, so that nothing
+        // ever reads undefined settings.
+        if (result != AK_Success) StoreDefaults();
+        return result;
+    }
+    StoreDefaults();
+    return AK_Success;
+}
+
+AKRESULT QuorbelFXParams::Term(AK::IAkPluginMemAlloc* allocator)
+{
+    this->~QuorbelFXParams();
+    allocator->Free(this);
+    return AK_Success;
+}
+
+AKRESULT QuorbelFXParams::SetParamsBlock(const void* block, AkUInt32 blockSize)
+{
+    if (block == nullptr || blockSize < kParamsBlockSize) return AK_InvalidParameter;
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    for (const ParamInfo& param : kParams) {
+        unsigned char* field = settingBytes(settings, param.id);
+        const unsigned char* source = bytes + param.blockOffset;
+        if (param.type == ParamType::Bool) {
+            field[0] = source[0];
+        } else {
+            const AkUInt32 bits = readLittleEndian32(source);
+            std::memcpy(field, &bits, sizeof bits);
+        }
+    }
+    changeMask.setAll();
+    return AK_Success;
+}
+
+void QuorbelFXParams::StoreConverted(std::size_t id, float value)
+{
+    unsigned char* field = settingBytes(settings, id);
+    switch (kParams[id].type) {
+    case ParamType::Bool:
+        // NaN counts as off, like zero.
+        field[0] = (value != 0.0f && !std::isnan(value)) ? 1 : 0;
+        break;
+    case ParamType::Int: {
+        const AkInt32 whole = truncateToInt32(value);
+        std::memcpy(field, &whole, sizeof whole);
+        break;
+    }
+    case ParamType::Float:
+        std::memcpy(field, &value, sizeof value);
+        break;
+    }
+}
+
+void QuorbelFXParams::StoreDefaults()
+{
+    for (const ParamInfo& param : kParams) StoreConverted(param.id, param.defaultValue);
+    changeMask.setAll();
+}
+
+}  // namespace quorbel
