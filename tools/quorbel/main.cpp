@@ -28,17 +28,37 @@ void reportError(const std::string& where, const std::string& message)
     std::cerr << where << ": " << line << "\n";
 }
 
-// The name of the deepest command the parser chose, "quorbel render" etc.
+// The deepest command the parser chose: the tool itself, render, params encode...
+CLI::App& chosenCommand(CLI::App& app)
+{
+    CLI::App* command = &app;
+    while (!command->get_subcommands().empty()) command = command->get_subcommands().front();
+    return *command;
+}
+
+// Its full name, "quorbel params encode".
 std::string commandName(CLI::App& app)
 {
     std::string name = app.get_name();
-    for (CLI::App* sub = &app;;) {
-        const std::vector<CLI::App*> chosen = sub->get_subcommands();
-        if (chosen.empty()) break;
-        sub = chosen.front();
+    for (CLI::App* sub = &app; !sub->get_subcommands().empty();) {
+        sub = sub->get_subcommands().front();
         name += " " + sub->get_name();
     }
     return name;
+}
+
+// A word where a command was expected: CLI11 only says that one is required.
+std::string parseErrorMessage(CLI::App& app, const CLI::ParseError& error)
+{
+    CLI::App& command = chosenCommand(app);
+    const std::vector<CLI::App*> known = command.get_subcommands([](CLI::App*) { return true; });
+    const std::vector<std::string> remaining = command.remaining();
+    if (!known.empty() && !remaining.empty()) {
+        std::string names;
+        for (const CLI::App* sub : known) names += (names.empty() ? "" : ", ") + sub->get_name();
+        return "unknown command '" + remaining.front() + "' (commands: " + names + ")";
+    }
+    return std::string(error.what()) + " (see --help)";
 }
 
 }  // namespace
@@ -64,7 +84,7 @@ int main(int argc, char** argv)
     } catch (const CLI::CallForAllHelp& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
-        reportError(commandName(app), std::string(error.what()) + " (see --help)");
+        reportError(commandName(app), parseErrorMessage(app, error));
         return static_cast<int>(ExitCode::Usage);
     }
 
