@@ -1,0 +1,132 @@
+// quorbel params encode and decode against blocks written byte by byte.
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/tool/HandBuiltBlocks.h"
+#include "tests/tool/ScratchFolder.h"
+#include "tests/tool/ToolRun.h"
+
+namespace quorbel::tooltest {
+namespace {
+
+std::string blockBytes(const Block& block) { return std::string(block.begin(), block.end()); }
+
+void expectBlock(const std::string& bytes, const Block& expected, const std::string& what)
+{
+    ASSERT_EQ(bytes.size(), expected.size()) << what;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(static_cast<unsigned>(static_cast<unsigned char>(bytes[i])), expected[i])
+            << what << ": byte " << i;
+    }
+}
+
+nlohmann::json decode(const ScratchFolder& folder, const Block& block)
+{
+    writeText(folder.file("block.bin"), blockBytes(block));
+    const ToolResult run = runQuorbel({"params", "decode", folder.file("block.bin")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return nlohmann::json::parse(run.out);
+}
+
+TEST(Params, EncodeGivesTheHandBuiltBlock)
+{
+    struct Case {
+        const char* name;
+        const char* preset;
+        const Block* block;
+    };
+    const Case cases[] = {
+        {"every setting named, words and numbers", kFullPresetJson, &kFullPresetBlock},
+        {"one setting, the rest defaults", R"({"band2GainDb": 6})", &kBand2GainOnlyBlock},
+        {"text values", R"({"band2GainDb": "6"})", &kBand2GainOnlyBlock},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        writeText(folder.file("preset.json"), c.preset);
+        const ToolResult run = runQuorbel({"params", "encode", folder.file("preset.json"), folder.file("block.bin")});
+        ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+        expectBlock(readText(folder.file("block.bin")), *c.block, c.name);
+    }
+}
+
+TEST(Params, DecodeGivesThePresetBack)
+{
+    ScratchFolder folder;
+    const nlohmann::json expected = nlohmann::json::parse(R"({
+      "band1Enabled": true,  "band1Channel": "mid",  "band1GainDb": -3.5,  "band1FrequencyHz": 2500,
+      "band1Type": "lowpass", "band1Q": 0.5,
+      "band2Enabled": true,  "band2Channel": "mid",  "band2GainDb": 6,     "band2FrequencyHz": 1000, "band2Q": 1.5,
+      "band3Enabled": false, "band3Channel": "side", "band3GainDb": -4.25, "band3FrequencyHz": 320.5, "band3Q": 2,
+      "band4Enabled": true,  "band4Channel": "side", "band4GainDb": 2,     "band4FrequencyHz": 90,
+      "band4Type": "highpass", "band4Q": 0.75
+    })");
+    EXPECT_EQ(decode(folder, kFullPresetBlock), expected);
+
+    // And the decoded preset encodes to the same bytes.
+    writeText(folder.file("decoded.json"), runQuorbel({"params", "decode", folder.file("block.bin")}).out);
+    const ToolResult encode = runQuorbel({"params", "encode", folder.file("decoded.json"), folder.file("again.bin")});
+    ASSERT_EQ(encode.exitCode, 0) << encode.err;
+    expectBlock(readText(folder.file("again.bin")), kFullPresetBlock, "decode then encode");
+}
+
+TEST(Params, DecodeListsEverySettingInIdOrder)
+{
+    ScratchFolder folder;
+    writeText(folder.file("block.bin"), blockBytes(kBand2GainOnlyBlock));
+    const ToolResult run = runQuorbel({"params", "decode", folder.file("block.bin")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const char* names[] = {"band1Enabled", "band1Channel", "band1GainDb", "band1FrequencyHz", "band1Type",
+                           "band1Q", "band2Enabled", "band2Channel", "band2GainDb", "band2FrequencyHz",
+                           "band2Q", "band3Enabled", "band3Channel", "band3GainDb", "band3FrequencyHz",
+                           "band3Q", "band4Enabled", "band4Channel", "band4GainDb", "band4FrequencyHz",
+                           "band4Type", "band4Q"};
+    std::size_t previous = 0;
+    for (const char* name : names) {
+        const std::size_t at = run.out.find("\"" + std::string(name) + "\"");
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_GT(at, previous) << name << " out of ID order";
+        previous = at;
+    }
+}
+
+// Values without a word or a JSON number of their own still survive
+// decode and encode: non-finite floats as text, codes as plain numbers, and
+// floats that decimal text cannot hold exactly.
+TEST(Params, UnusualValuesRoundTrip)
+{
+    Block block = kBand2GainOnlyBlock;
+    const auto put = [&block](std::size_t offset, std::initializer_list<std::uint8_t> bytes) {
+        std::size_t i = offset;
+        for (const std::uint8_t b : bytes) block[i++] = b;
+    };
+    put(26, {0x00, 0x00, 0x80, 0x7F});  // band2GainDb +inf
+    put(43, {0x00, 0x00, 0x80, 0xFF});  // band3GainDb -inf
+    put(51, {0x00, 0x00, 0xC0, 0x7F});  // band3Q NaN
+    put(30, {0xCD, 0xCC, 0xCC, 0x3D});  // band2FrequencyHz 0.1f
+    put(60, {0x00, 0x00, 0x00, 0x80});  // band4GainDb -0
+    put(13, {0x07, 0x00, 0x00, 0x00});  // band1Type 7, no word: a high shelf
+    put(22, {0x02, 0x00, 0x00, 0x00});  // band2Channel 2, no word: mid
+    put(68, {0xFF, 0xFF, 0xFF, 0xFF});  // band4Type -1
+
+    ScratchFolder folder;
+    const nlohmann::json preset = decode(folder, block);
+    EXPECT_EQ(preset["band2GainDb"], "inf");
+    EXPECT_EQ(preset["band3GainDb"], "-inf");
+    EXPECT_EQ(preset["band3Q"], "nan");
+    EXPECT_EQ(preset["band1Type"], 7);
+    EXPECT_EQ(preset["band2Channel"], 2);
+    EXPECT_EQ(preset["band4Type"], -1);
+    const ToolResult text = runQuorbel({"params", "decode", folder.file("block.bin")});
+    EXPECT_NE(text.out.find("\"band2FrequencyHz\": 0.1,"), std::string::npos) << text.out;
+
+    writeText(folder.file("decoded.json"), text.out);
+    const ToolResult encode = runQuorbel({"params", "encode", folder.file("decoded.json"), folder.file("again.bin")});
+    ASSERT_EQ(encode.exitCode, 0) << encode.err;
+    expectBlock(readText(folder.file("again.bin")), block, "decode then encode of unusual values");
+}
+
+}  // namespace
+}  // namespace quorbel::tooltest

@@ -1,0 +1,35 @@
+// Libraries that look like plug-in libraries but are not Quorbel, for the
+// tool's loading errors. Built three times:
+//   QUORBEL_STAND_IN_NO_LIST    exports no g_pAKPluginList at all
+//   QUORBEL_STAND_IN_OTHER      registers a different plug-in ID only
+//   QUORBEL_STAND_IN_REFUSING   registers Quorbel's IDs with factories that
+//                               create nothing
+
+#include "host/PluginExport.h"
+#include "host/PluginRegistration.h"
+
+#if defined(QUORBEL_STAND_IN_NO_LIST)
+
+AK_PLUGIN_EXPORT int quorbelStandInWithoutList = 0;
+
+#else
+
+AK_PLUGIN_EXPORT AK::PluginRegistration* g_pAKPluginList = nullptr;
+
+namespace {
+
+AK::IAkPlugin* createNoEffect(AK::IAkPluginMemAlloc*) { return nullptr; }
+AK::IAkPluginParam* createNoParams(AK::IAkPluginMemAlloc*) { return nullptr; }
+
+#if defined(QUORBEL_STAND_IN_OTHER)
+constexpr AkUInt32 kRegisteredPluginID = 25569;
+#else
+constexpr AkUInt32 kRegisteredPluginID = 25568;
+#endif
+
+AK::PluginRegistration registration(g_pAKPluginList, AkPluginTypeEffect, 64, kRegisteredPluginID, createNoEffect,
+                                    createNoParams);
+
+}  // namespace
+
+#endif
