@@ -9,11 +9,12 @@ BUILD_DEBUG    := build-debug
 BUILD_SANITIZE := build-sanitize
 BUILD_WINDOWS  := build-windows
 
-.PHONY: help setup build debug test test-debug test-sanitize clean windows test-windows
+.PHONY: help setup build debug test test-debug test-sanitize clean windows test-windows demo
 
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/"
 	@echo "make test           install what is missing, build, run every test"
+	@echo "make demo           install what is missing, build, render the demo into demo-out/"
 	@echo "make debug          debug build into $(BUILD_DEBUG)/"
 	@echo "make test-sanitize  the whole suite under ASan + UBSan, in $(BUILD_SANITIZE)/"
 	@echo "make windows        Quorbel.dll for 64-bit Windows (mingw-w64 cross build) in $(BUILD_WINDOWS)/"
@@ -32,6 +33,9 @@ build: $(BUILD)/CMakeCache.txt
 debug:
 	$(CMAKE) -S . -B $(BUILD_DEBUG) -DCMAKE_BUILD_TYPE=Debug
 	$(CMAKE) --build $(BUILD_DEBUG) -j $(JOBS)
+
+demo: setup build
+	$(BUILD)/quorbel demo --out demo-out
 
 test: setup build
 	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS)
