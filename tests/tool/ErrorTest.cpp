@@ -42,6 +42,15 @@ void truncatedInput(const ScratchFolder& folder)
     std::filesystem::resize_file(folder.file("in.wav"), 44 + 2000);
 }
 
+// A longer file in another format, cut to a third of its length.
+Prepare truncatedFile(const char* name, int format)
+{
+    return [name, format](const ScratchFolder& folder) {
+        writeAudio(folder.file(name), testAudio(2, 20000), format);
+        std::filesystem::resize_file(folder.file(name), std::filesystem::file_size(folder.file(name)) / 3);
+    };
+}
+
 void headerOnlyInput(const ScratchFolder& folder)
 {
     writeAudio(folder.file("in.wav"), testAudio(2, 1000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
@@ -85,6 +94,10 @@ const std::vector<ErrorCase>& cases()
         {"input is a folder", [](const ScratchFolder& f) { std::filesystem::create_directory(f.file("in.wav")); },
          render(), kRuntime, {"in.wav"}},
         {"truncated input", truncatedInput, render(), kRuntime, {"in.wav", "truncated"}},
+        {"truncated AIFF input", truncatedFile("in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16),
+         command({"render", "@in.aiff", "@out.wav"}), kRuntime, {"in.aiff", "truncated"}},
+        {"truncated FLAC input", truncatedFile("in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
+         command({"render", "@in.flac", "@out.wav"}), kRuntime, {"in.flac"}},
         {"input cut inside its header", headerOnlyInput, render(), kRuntime, {"cannot read", "in.wav"}},
         {"input in no audio format", withFile("in.wav", "just some text\n"), render(), kRuntime,
          {"cannot read", "in.wav"}},

@@ -1,5 +1,7 @@
 #include "tools/quorbel/AudioFileReader.h"
 
+#include <sstream>
+
 #include <sndfile.h>
 
 #include "tools/quorbel/ToolError.h"
@@ -10,17 +12,19 @@ namespace {
 
 // libsndfile reads a WAV or AIFF file whose audio chunk is shorter than its
 // header says as far as the data goes, without an error. Its log names the
-// size it found: "data : 192000 (should be 99956)".
+// size it found: "data : 192000 (should be 99956)", " SSND : 192008 (should
+// be 99920)".
 bool logShowsShortAudioChunk(SNDFILE* file)
 {
-    char log[8192] = {};
+    char log[16384] = {};
     sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
-    const std::string text(log);
-    for (const char* chunk : {"\ndata ", "\nSSND "}) {
-        const std::size_t start = text.find(chunk);
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos) continue;
-        const std::size_t end = text.find('\n', start + 1);
-        if (text.substr(start, end - start).find("should be") != std::string::npos) return true;
+        const std::string chunk = line.substr(start, 5);
+        if ((chunk == "data " || chunk == "SSND ") && line.find("should be") != std::string::npos) return true;
     }
     return false;
 }

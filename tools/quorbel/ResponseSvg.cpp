@@ -149,7 +149,7 @@ void writeGrid(std::ostringstream& svg, const Plot& plot)
 }
 
 void writeCurve(std::ostringstream& svg, const Plot& plot, const ResponseCurves& curves,
-                const std::vector<double>& db, const char* colour)
+                const std::vector<double>& db, const char* colour, double width)
 {
     // One polyline per run of values that are not NaN; infinities are drawn
     // at the edge of the plot.
@@ -157,7 +157,7 @@ void writeCurve(std::ostringstream& svg, const Plot& plot, const ResponseCurves&
     const auto flush = [&]() {
         if (!points.empty()) {
             svg << "<polyline fill='none' stroke='" << colour
-                << "' stroke-width='2.2' stroke-linejoin='round' points='" << points << "'/>\n";
+                << "' stroke-width='" << width << "' stroke-linejoin='round' points='" << points << "'/>\n";
         }
         points.clear();
     };
@@ -186,25 +186,39 @@ double valueAt(const ResponseCurves& curves, const std::vector<double>& db, doub
 void writeBandMarkers(std::ostringstream& svg, const Plot& plot, const ResponseCurves& curves,
                       const std::vector<BandSummary>& bands)
 {
+    // Labels of bands close in frequency go to a second or third row.
+    constexpr double kLabelWidth = 20.0;
+    std::vector<double> rowEnds;
+    std::vector<const BandSummary*> shown;
     for (const BandSummary& band : bands) {
-        if (!band.enabled || !std::isfinite(band.frequencyHz) || band.frequencyHz < kLowestHz ||
-            band.frequencyHz > plot.nyquist()) {
-            continue;
+        if (band.enabled && std::isfinite(band.frequencyHz) && band.frequencyHz >= kLowestHz &&
+            band.frequencyHz <= plot.nyquist()) {
+            shown.push_back(&band);
         }
-        const char* colour = band.side ? kSideColour : kMidColour;
-        const double x = plot.x(band.frequencyHz);
-        svg << "<line x1='" << number(x) << "' y1='" << kTop + 22 << "' x2='" << number(x) << "' y2='" << kBottom
-            << "' stroke='" << colour << "' stroke-width='1.2' stroke-dasharray='5 4' opacity='0.7'/>\n";
-        const double value = valueAt(curves, band.side ? curves.sideDb : curves.midDb, band.frequencyHz);
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const BandSummary* a, const BandSummary* b) { return a->frequencyHz < b->frequencyHz; });
+    for (const BandSummary* band : shown) {
+        const char* colour = band->side ? kSideColour : kMidColour;
+        const double x = plot.x(band->frequencyHz);
+        std::size_t row = 0;
+        while (row < rowEnds.size() && x - kLabelWidth / 2 < rowEnds[row] + 2) ++row;
+        if (row == rowEnds.size()) rowEnds.push_back(0.0);
+        rowEnds[row] = x + kLabelWidth / 2;
+        const double labelTop = kTop + 4 + 21.0 * static_cast<double>(row);
+
+        svg << "<line x1='" << number(x) << "' y1='" << labelTop + 18 << "' x2='" << number(x) << "' y2='"
+            << kBottom << "' stroke='" << colour << "' stroke-width='1.2' stroke-dasharray='5 4' opacity='0.7'/>\n";
+        const double value = valueAt(curves, band->side ? curves.sideDb : curves.midDb, band->frequencyHz);
         if (std::isfinite(value) && value >= plot.axis().bottom && value <= plot.axis().top) {
             svg << "<circle cx='" << number(x) << "' cy='" << number(plot.y(value)) << "' r='4.5' fill='white' stroke='"
                 << colour << "' stroke-width='2'/>\n";
         }
         svg << "<g font-family='" << kFont << "' font-size='12' font-weight='bold'>"
-            << "<rect x='" << number(x - 10) << "' y='" << kTop + 4 << "' width='20' height='18' rx='4' fill='"
-            << colour << "'/>"
-            << "<text x='" << number(x) << "' y='" << kTop + 17 << "' text-anchor='middle' fill='white'>"
-            << band.number << "</text></g>\n";
+            << "<rect x='" << number(x - kLabelWidth / 2) << "' y='" << labelTop << "' width='" << kLabelWidth
+            << "' height='18' rx='4' fill='" << colour << "'/>"
+            << "<text x='" << number(x) << "' y='" << labelTop + 13 << "' text-anchor='middle' fill='white'>"
+            << band->number << "</text></g>\n";
     }
 }
 
@@ -260,8 +274,9 @@ std::string responseSvg(const ResponseCurves& curves, const std::vector<BandSumm
         << "' font-size='18' font-weight='bold' fill='#222'>" << escapeXml(title) << "</text>\n";
     writeGrid(svg, plot);
     svg << "<g clip-path='url(#plot)'>\n";
-    writeCurve(svg, plot, curves, curves.sideDb, kSideColour);
-    writeCurve(svg, plot, curves, curves.midDb, kMidColour);
+    // Side wider and underneath: where the curves coincide both stay visible.
+    writeCurve(svg, plot, curves, curves.sideDb, kSideColour, 3.2);
+    writeCurve(svg, plot, curves, curves.midDb, kMidColour, 2.0);
     svg << "</g>\n";
     writeBandMarkers(svg, plot, curves, bands);
     svg << "<rect x='" << kLeft << "' y='" << kTop << "' width='" << kRight - kLeft << "' height='"
