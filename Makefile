@@ -9,7 +9,7 @@ BUILD_DEBUG    := build-debug
 BUILD_SANITIZE := build-sanitize
 BUILD_WINDOWS  := build-windows
 
-.PHONY: help setup build debug test test-debug test-sanitize clean windows test-windows demo
+.PHONY: help setup build debug test test-debug test-sanitize bench clean windows test-windows demo
 
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/"
@@ -17,6 +17,7 @@ help:
 	@echo "make demo           install what is missing, build, render the demo into demo-out/"
 	@echo "make debug          debug build into $(BUILD_DEBUG)/"
 	@echo "make test-sanitize  the whole suite under ASan + UBSan, in $(BUILD_SANITIZE)/"
+	@echo "make bench          the benchmarks, optimised, in $(BUILD)/: $(BUILD)/bench.json and a table"
 	@echo "make windows        Quorbel.dll for 64-bit Windows (mingw-w64 cross build) in $(BUILD_WINDOWS)/"
 	@echo "make test-windows   that build's tests under Wine, with a throw-away prefix"
 	@echo "make clean          remove every build folder"
@@ -48,6 +49,16 @@ test-sanitize: setup
 	$(CMAKE) --build $(BUILD_SANITIZE) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(CTEST) --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS)
+
+# The benchmark binary is optimised whatever the build type of $(BUILD)/.
+BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+bench: setup $(BUILD)/CMakeCache.txt
+	$(CMAKE) -S . -B $(BUILD) -DQUORBEL_BUILD_BENCH=ON
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_bench quorbel_bench_table
+	$(BUILD)/quorbel_bench $(BENCH_FLAGS) --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
+	@echo
+	@$(BUILD)/quorbel_bench_table $(BUILD)/bench.json
 
 windows:
 	@scripts/setup windows

@@ -1,0 +1,166 @@
+// The pieces of one block on their own: one Butterworth band, one peaking
+// band, the mid-side round trip with its scratch, the design of a rebuild,
+// and the bare recursion that bounds any band chain on one buffer.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "SoundEnginePlugin/PeakingSection.h"
+#include "bench/BenchEffect.h"
+#include "bench/StereoBlock.h"
+#include "filters/ButterworthDesigns.h"
+#include "filters/PlainFilter.h"
+#include "filters/RampedFilter.h"
+
+namespace quorbel::bench {
+
+namespace {
+
+using filters::ButterworthHighShelfDesign;
+using filters::ButterworthLowShelfDesign;
+using filters::ParamTag;
+
+constexpr double kSampleRate = 48000.0;
+
+std::vector<float> noise(std::size_t count, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> samples(count);
+    for (float& sample : samples) sample = uniform(generator);
+    return samples;
+}
+
+// The way a rebuild designs a Butterworth band: the holder takes the
+// settings, the processing filter copies them clamped.
+template <class Design>
+void designBand(filters::PlainFilter<Design>& processing, filters::RampedFilter<Design>& holder, double frequencyHz,
+                double gainDb)
+{
+    filters::ParamVector params{};
+    const struct {
+        ParamTag tag;
+        double value;
+    } settings[] = {{ParamTag::Order, 2.0},
+                    {ParamTag::SampleRate, kSampleRate},
+                    {ParamTag::Frequency, frequencyHz},
+                    {ParamTag::Gain, gainDb}};
+    for (const auto& setting : settings) {
+        const int index = holder.indexOfTag(setting.tag);
+        if (index != -1) params[static_cast<std::size_t>(index)] = setting.value;
+    }
+    holder.assignParams(params);
+    processing.adoptParamsFrom(&holder);
+}
+
+// Band 1 with its default settings (high shelf at 5 kHz, 0 dB), run through
+// the filter interface the way the effect runs a band on its own.
+void BM_ButterworthBand(benchmark::State& state)
+{
+    filters::PlainFilter<ButterworthHighShelfDesign> processing;
+    filters::RampedFilter<ButterworthHighShelfDesign> holder;
+    designBand(processing, holder, 5000.0, 0.0);
+    filters::DesignedFilter& band = processing;
+    std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 1);
+    float* const channels[1] = {samples.data()};
+    for (auto _ : state) {
+        band.filterBlock(static_cast<int>(samples.size()), channels);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ButterworthBand)->Arg(1024);
+
+// Band 2 with its default settings as a block runs it: the coefficients
+// anew, then the recursion.
+void BM_PeakingBand(benchmark::State& state)
+{
+    PeakingSection section;
+    section.zeroAll();
+    std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 2);
+    for (auto _ : state) {
+        section.updateCoefficients(0.0f, 1000.0f, 1.0f, static_cast<float>(kSampleRate));
+        section.processInPlace(samples.data(), static_cast<AkInt32>(samples.size()), false);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PeakingBand)->Arg(1024);
+
+// Execute with every band off: the two scratch buffers and the conversion
+// into mid and side and back. No refill: each round trip scales the block by
+// 2 k^2 = 0.99999994, which keeps it far from the subnormals for the length
+// of any run.
+void BM_MidSideRoundTrip(benchmark::State& state)
+{
+    BenchEffect effect;
+    applyAllBandsOff(effect);
+    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
+    block.setNoiseInput(3);
+    for (auto _ : state) {
+        effect.execute(block.buffer());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MidSideRoundTrip)->Arg(1024);
+
+// The design work of one rebuild with the default settings: both Butterworth
+// bands, holder and processing filter each. Time per rebuild.
+void BM_Design(benchmark::State& state)
+{
+    filters::PlainFilter<ButterworthHighShelfDesign> processing1;
+    filters::RampedFilter<ButterworthHighShelfDesign> holder1;
+    filters::PlainFilter<ButterworthLowShelfDesign> processing4;
+    filters::RampedFilter<ButterworthLowShelfDesign> holder4;
+    for (auto _ : state) {
+        designBand(processing1, holder1, 5000.0, 0.0);
+        designBand(processing4, holder4, 120.0, 0.0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Design);
+
+// The Butterworth band's per-sample recursion and nothing else: band 1's
+// default stage, its state in locals, one buffer in place. The latency of
+// this loop is the floor for any chain of bands on one buffer.
+__attribute__((noinline)) void boundRecursion(float* samples, int count, const filters::SosStage& stage,
+                                              filters::ChannelState& channel)
+{
+    const double a1 = stage.a1, a2 = stage.a2, b0 = stage.b0, b1 = stage.b1, b2 = stage.b2;
+    double w1 = channel.sections[0].w1, w2 = channel.sections[0].w2, bias = channel.bias;
+    for (int i = 0; i < count; ++i) {
+        bias = -bias;
+        const double x = static_cast<double>(samples[i]);
+        const double w = ((x - a1 * w1) - a2 * w2) + bias;
+        const double y = (b1 * w1 + b0 * w) + b2 * w2;
+        w2 = w1;
+        w1 = w;
+        samples[i] = static_cast<float>(y);
+    }
+    channel.sections[0] = filters::SectionState{w1, w2};
+    channel.bias = bias;
+}
+
+void BM_Bound(benchmark::State& state)
+{
+    filters::PlainFilter<ButterworthHighShelfDesign> processing;
+    filters::RampedFilter<ButterworthHighShelfDesign> holder;
+    designBand(processing, holder, 5000.0, 0.0);
+    const filters::SosStage stage = processing.core().chain.stages[0];
+    filters::SectionState section{};
+    filters::ChannelState channel{filters::kInitialAlternatingBias, &section, 1};
+    std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 4);
+    for (auto _ : state) {
+        boundRecursion(samples.data(), static_cast<int>(samples.size()), stage, channel);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Bound)->Arg(1024);
+
+}  // namespace
+
+}  // namespace quorbel::bench
