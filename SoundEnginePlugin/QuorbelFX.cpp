@@ -62,13 +62,7 @@ void QuorbelFX::Execute(AkAudioBuffer* buffer)
         params_->changeMask.clear();
     }
 
-    const EqSettings& s = params_->settings;
-    RunButterworthBand(butterworthBands_[0], s.band1Enabled, s.band1Channel, frames);
-    RunPeakingBand(peakingSections_[0], s.band2Enabled, s.band2Channel, s.band2GainDb, s.band2FrequencyHz,
-                   s.band2Q, frames);
-    RunPeakingBand(peakingSections_[1], s.band3Enabled, s.band3Channel, s.band3GainDb, s.band3FrequencyHz,
-                   s.band3Q, frames);
-    RunButterworthBand(butterworthBands_[1], s.band4Enabled, s.band4Channel, frames);
+    RunBands(frames);
 
     DecodeMidSide(*buffer, frames);
 }
@@ -106,25 +100,6 @@ void QuorbelFX::ReleaseBands(AK::IAkPluginMemAlloc* allocator)
     releaseSection(peakingSections_[0]);
     ReleaseBand(butterworthBands_[1], *allocator);
     releaseSection(peakingSections_[1]);
-}
-
-void QuorbelFX::RunButterworthBand(ButterworthBand& band, AkUInt8 enabled, BandChannel channel, AkUInt32 frames)
-{
-    if (enabled == 0 || !band.isComplete()) return;
-    float* const channels[1] = {TargetBuffer(channel)};
-    band.processingFilter->filterBlock(static_cast<int>(frames), channels);
-}
-
-void QuorbelFX::RunPeakingBand(PeakingSection* section, AkUInt8 enabled, BandChannel channel, float gainDb,
-                               float frequencyHz, float q, AkUInt32 frames)
-{
-    if (enabled == 0 || section == nullptr) return;
-    section->updateCoefficients(gainDb, frequencyHz, q, static_cast<float>(sampleRate_));
-    // Settings without a stable section (Q <= 0, a frequency whose angle
-    // 2 pi f / fs has a sine of 0 or less, a rate of 0, NaN or infinite
-    // values) leave the buffer and the history as they were for this block.
-    if (!section->hasStableCoefficients()) return;
-    section->processInPlace(TargetBuffer(channel), static_cast<AkInt32>(frames), false);
 }
 
 }  // namespace quorbel

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "SoundEnginePlugin/BandChain.h"
 #include "SoundEnginePlugin/ButterworthBand.h"
 #include "SoundEnginePlugin/EqSettings.h"
 #include "SoundEnginePlugin/MidSideScratch.h"
@@ -50,9 +51,11 @@ private:
     static void ResetBand(ButterworthBand& band);
     static void ReleaseBand(ButterworthBand& band, AK::IAkPluginMemAlloc& allocator);
 
-    void RunButterworthBand(ButterworthBand& band, AkUInt8 enabled, BandChannel channel, AkUInt32 frames);
-    void RunPeakingBand(PeakingSection* section, AkUInt8 enabled, BandChannel channel, float gainDb,
-                        float frequencyHz, float q, AkUInt32 frames);
+    // Bands 1 to 4 over the block: gathered from the band objects into one
+    // band chain, run, and their state written back.
+    void RunBands(AkUInt32 frames);
+    BandChain GatherBandChain();
+    void ScatterBandChain(const BandChain& chain);
 
     QuorbelFXParams* params_ = nullptr;
     AK::IAkPluginMemAlloc* allocator_ = nullptr;

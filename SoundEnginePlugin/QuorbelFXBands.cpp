@@ -16,7 +16,10 @@ using filters::ParamTag;
 template <class Design>
 void CreateFiltersOfDesign(AK::IAkPluginMemAlloc& allocator, ButterworthBand& band)
 {
-    band.processingFilter = NewFromHost<filters::PlainFilter<Design>>(allocator, __FILE__, __LINE__);
+    auto* processing = NewFromHost<filters::PlainFilter<Design>>(allocator, __FILE__, __LINE__);
+    band.processingFilter = processing;
+    band.stages = processing != nullptr ? &processing->core().chain : nullptr;
+    band.channel = processing != nullptr ? &processing->channelState(0) : nullptr;
     band.parameterHolder = NewFromHost<filters::RampedFilter<Design>>(allocator, __FILE__, __LINE__);
 }
 
@@ -87,6 +90,8 @@ void QuorbelFX::ResetBand(ButterworthBand& band)
 
 void QuorbelFX::ReleaseBand(ButterworthBand& band, AK::IAkPluginMemAlloc& allocator)
 {
+    band.stages = nullptr;
+    band.channel = nullptr;
     DestroyFilter(allocator, band.processingFilter);
     DestroyFilter(allocator, band.parameterHolder);
 }

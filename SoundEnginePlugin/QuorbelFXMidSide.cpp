@@ -1,12 +1,55 @@
 #include <cstddef>
+#include <cstring>
 
 #include "SoundEnginePlugin/QuorbelFX.h"
+#include "SoundEnginePlugin/SampleVectors.h"
 
 namespace quorbel {
 
 namespace {
+
 // The float nearest 1/sqrt(2), used in both directions.
 constexpr float kMidSideScale = 0.70710677f;
+
+Float4 load4(const float* samples)
+{
+    Float4 v;
+    std::memcpy(&v, samples, sizeof v);
+    return v;
+}
+
+void store4(float* samples, Float4 v) { std::memcpy(samples, &v, sizeof v); }
+
+// sum[i] = (a[i] + b[i]) * k and difference[i] = (a[i] - b[i]) * k: the sum
+// or difference rounded to float, then scaled. Eight and then four frames at
+// a time, each lane the same operations as the single frames at the end.
+void SumAndDifference(const float* a, const float* b, float* sum, float* difference, AkUInt32 frames)
+{
+    AkUInt32 i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const Float4 x0 = load4(a + i);
+        const Float4 y0 = load4(b + i);
+        const Float4 x1 = load4(a + i + 4);
+        const Float4 y1 = load4(b + i + 4);
+        store4(sum + i, (x0 + y0) * kMidSideScale);
+        store4(difference + i, (x0 - y0) * kMidSideScale);
+        store4(sum + i + 4, (x1 + y1) * kMidSideScale);
+        store4(difference + i + 4, (x1 - y1) * kMidSideScale);
+    }
+    for (; i + 4 <= frames; i += 4) {
+        const Float4 x = load4(a + i);
+        const Float4 y = load4(b + i);
+        store4(sum + i, (x + y) * kMidSideScale);
+        store4(difference + i, (x - y) * kMidSideScale);
+    }
+    for (; i < frames; ++i) {
+        const float x = a[i];
+        const float y = b[i];
+        sum[i] = (x + y) * kMidSideScale;
+        difference[i] = (x - y) * kMidSideScale;
+    }
+}
+
 }  // namespace
 
 bool QuorbelFX::EncodeMidSide(const AkAudioBuffer& buffer, AkUInt32 frames)
@@ -20,32 +63,14 @@ bool QuorbelFX::EncodeMidSide(const AkAudioBuffer& buffer, AkUInt32 frames)
     }
     if (frames == 0) return true;
 
-    const float* left = buffer.GetChannel(0);
-    const float* right = buffer.GetChannel(1);
-    float* mid = scratch_.mid;
-    float* side = scratch_.side;
-    for (AkUInt32 i = 0; i < frames; ++i) {
-        const float l = left[i];
-        const float r = right[i];
-        mid[i] = (l + r) * kMidSideScale;
-        side[i] = (l - r) * kMidSideScale;
-    }
+    SumAndDifference(buffer.GetChannel(0), buffer.GetChannel(1), scratch_.mid, scratch_.side, frames);
     return true;
 }
 
 void QuorbelFX::DecodeMidSide(AkAudioBuffer& buffer, AkUInt32 frames)
 {
     if (frames > 0) {
-        float* left = buffer.GetChannel(0);
-        float* right = buffer.GetChannel(1);
-        const float* mid = scratch_.mid;
-        const float* side = scratch_.side;
-        for (AkUInt32 i = 0; i < frames; ++i) {
-            const float m = mid[i];
-            const float s = side[i];
-            left[i] = (m + s) * kMidSideScale;
-            right[i] = (m - s) * kMidSideScale;
-        }
+        SumAndDifference(scratch_.mid, scratch_.side, buffer.GetChannel(0), buffer.GetChannel(1), frames);
     }
     ReleaseScratch();
 }

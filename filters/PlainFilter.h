@@ -36,6 +36,9 @@ public:
     void filterBlock(int count, float* const* channels) override { filterChannels(count, channels); }
 
     const ChannelState& channelState(int channel = 0) const { return channels_[channel]; }
+    // For a caller that runs the chain's arithmetic itself and writes the
+    // channel's memory back.
+    ChannelState& channelState(int channel = 0) { return channels_[channel]; }
 
 protected:
     ChannelState& mutableChannelState(int channel) { return channels_[channel]; }

@@ -1,0 +1,183 @@
+// The band chain's per-sample loop. Each band is a recursion whose latency,
+// not its arithmetic, sets its speed: run one after another, four bands cost
+// the sum of four latencies per frame. Here the running bands share one loop
+// and are skewed: in step i, the k-th running band works on sample
+// i - k * kSkew of its buffer, a sample the band before it finished kSkew
+// steps earlier. The bands' work within one step is independent, so their
+// latencies overlap, while every band still takes its samples in order and
+// every sample still meets the bands in band order. When both Butterworth
+// bands run, or both peaking bands, the two share one vector, a band per lane.
+
+#include "SoundEnginePlugin/BandChain.h"
+
+#include <array>
+#include <utility>
+
+#include "SoundEnginePlugin/ButterworthKernelPair.h"
+#include "SoundEnginePlugin/PeakingKernelPair.h"
+
+namespace quorbel {
+
+namespace {
+
+// Steps between one running band and the next: enough for a sample to leave
+// one band, and the band pair it shares a vector with, before the next band
+// needs it.
+constexpr int kSkew = 4;
+
+constexpr bool runsIn(unsigned running, int band) { return (running >> band & 1u) != 0; }
+
+// The running bands before `band`: its place in the skew.
+constexpr int stageOf(unsigned running, int band)
+{
+    int stage = 0;
+    for (int before = 0; before < band; ++before) stage += runsIn(running, before) ? 1 : 0;
+    return stage;
+}
+
+// The kernels and buffers of one block, held in locals by the loop. The
+// helpers below take them by reference and are always inlined, so that the
+// coefficients and the state stay in registers.
+struct Kernels {
+    ButterworthKernel band1;
+    PeakingKernel band2;
+    PeakingKernel band3;
+    ButterworthKernel band4;
+    float* buffers[BandChain::kBandCount];
+};
+
+template <int Band>
+[[gnu::always_inline]] inline auto& kernelOf(Kernels& kernels)
+{
+    if constexpr (Band == 0) {
+        return kernels.band1;
+    } else if constexpr (Band == 1) {
+        return kernels.band2;
+    } else if constexpr (Band == 2) {
+        return kernels.band3;
+    } else {
+        return kernels.band4;
+    }
+}
+
+template <unsigned Running, int Band>
+[[gnu::always_inline]] inline float& sampleOf(Kernels& kernels, int step)
+{
+    return kernels.buffers[Band][step - stageOf(Running, Band) * kSkew];
+}
+
+template <unsigned Running, int Band>
+[[gnu::always_inline]] inline void stepBand(Kernels& kernels, int step)
+{
+    if constexpr (runsIn(Running, Band)) {
+        float& sample = sampleOf<Running, Band>(kernels, step);
+        sample = kernelOf<Band>(kernels).step(sample);
+    }
+}
+
+// Where the skew reaches past either end of the block, a band works only
+// when its sample lies inside it.
+template <unsigned Running, int Band>
+[[gnu::always_inline]] inline void stepBandAtEdge(Kernels& kernels, int step, int count)
+{
+    const int index = step - stageOf(Running, Band) * kSkew;
+    if (index >= 0 && index < count) stepBand<Running, Band>(kernels, step);
+}
+
+template <unsigned Running>
+[[gnu::always_inline]] inline void edgeStep(Kernels& kernels, int step, int count)
+{
+    stepBandAtEdge<Running, 0>(kernels, step, count);
+    stepBandAtEdge<Running, 1>(kernels, step, count);
+    stepBandAtEdge<Running, 2>(kernels, step, count);
+    stepBandAtEdge<Running, 3>(kernels, step, count);
+}
+
+// The steps from `first` to `last` - 1, in which every running band has its
+// sample inside the block.
+template <unsigned Running>
+[[gnu::always_inline]] inline void fullSteps(Kernels& kernels, int first, int last)
+{
+    constexpr bool pairButterworth = runsIn(Running, 0) && runsIn(Running, 3);
+    constexpr bool pairPeaking = runsIn(Running, 1) && runsIn(Running, 2);
+    if constexpr (pairButterworth && pairPeaking) {
+        ButterworthKernelPair butterworth = ButterworthKernelPair::of(kernels.band1, kernels.band4);
+        PeakingKernelPair peaking = PeakingKernelPair::of(kernels.band2, kernels.band3);
+        for (int step = first; step < last; ++step) {
+            butterworth.step(sampleOf<Running, 0>(kernels, step), sampleOf<Running, 3>(kernels, step));
+            peaking.step(sampleOf<Running, 1>(kernels, step), sampleOf<Running, 2>(kernels, step));
+        }
+        butterworth.storeState(kernels.band1, kernels.band4);
+        peaking.storeHistory(kernels.band2, kernels.band3);
+    } else if constexpr (pairButterworth) {
+        ButterworthKernelPair butterworth = ButterworthKernelPair::of(kernels.band1, kernels.band4);
+        for (int step = first; step < last; ++step) {
+            butterworth.step(sampleOf<Running, 0>(kernels, step), sampleOf<Running, 3>(kernels, step));
+            stepBand<Running, 1>(kernels, step);
+            stepBand<Running, 2>(kernels, step);
+        }
+        butterworth.storeState(kernels.band1, kernels.band4);
+    } else if constexpr (pairPeaking) {
+        PeakingKernelPair peaking = PeakingKernelPair::of(kernels.band2, kernels.band3);
+        for (int step = first; step < last; ++step) {
+            stepBand<Running, 0>(kernels, step);
+            peaking.step(sampleOf<Running, 1>(kernels, step), sampleOf<Running, 2>(kernels, step));
+            stepBand<Running, 3>(kernels, step);
+        }
+        peaking.storeHistory(kernels.band2, kernels.band3);
+    } else {
+        for (int step = first; step < last; ++step) {
+            stepBand<Running, 0>(kernels, step);
+            stepBand<Running, 1>(kernels, step);
+            stepBand<Running, 2>(kernels, step);
+            stepBand<Running, 3>(kernels, step);
+        }
+    }
+}
+
+template <unsigned Running>
+void runSkewed(BandChain& chain, int count)
+{
+    constexpr int lag = (stageOf(Running, BandChain::kBandCount) - 1) * kSkew;
+
+    // Coefficients and state in locals for the block, written back once.
+    Kernels kernels{chain.band1,
+                    chain.band2,
+                    chain.band3,
+                    chain.band4,
+                    {chain.buffers[0], chain.buffers[1], chain.buffers[2], chain.buffers[3]}};
+
+    int step = 0;
+    for (; step < lag; ++step) edgeStep<Running>(kernels, step, count);
+    if (step < count) {
+        fullSteps<Running>(kernels, step, count);
+        step = count;
+    }
+    for (; step < count + lag; ++step) edgeStep<Running>(kernels, step, count);
+
+    chain.band1 = kernels.band1;
+    chain.band2 = kernels.band2;
+    chain.band3 = kernels.band3;
+    chain.band4 = kernels.band4;
+}
+
+using Runner = void (*)(BandChain&, int);
+
+template <unsigned... Running>
+constexpr std::array<Runner, sizeof...(Running)> runnersFor(std::integer_sequence<unsigned, Running...>)
+{
+    return {&runSkewed<Running>...};
+}
+
+// One loop for each set of running bands; the empty set is never run.
+constexpr auto kRunners = runnersFor(std::make_integer_sequence<unsigned, 1u << BandChain::kBandCount>{});
+
+}  // namespace
+
+void BandChain::run(int count)
+{
+    if (count <= 0 || running == 0) return;
+    kRunners[running & ((1u << kBandCount) - 1u)](*this, count);
+}
+
+}  // namespace quorbel

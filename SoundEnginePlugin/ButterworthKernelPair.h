@@ -1,0 +1,51 @@
+#pragma once
+// Bands 1 and 4 side by side, one per lane, when both run in a block.
+
+#include "SoundEnginePlugin/ButterworthKernel.h"
+#include "SoundEnginePlugin/SampleVectors.h"
+
+namespace quorbel {
+
+struct ButterworthKernelPair {
+    Double2 a1, a2, b0, b1, b2;
+    Double2 w1, w2, bias;
+
+    static ButterworthKernelPair of(const ButterworthKernel& first, const ButterworthKernel& second)
+    {
+        ButterworthKernelPair pair;
+        pair.a1 = Double2{first.a1, second.a1};
+        pair.a2 = Double2{first.a2, second.a2};
+        pair.b0 = Double2{first.b0, second.b0};
+        pair.b1 = Double2{first.b1, second.b1};
+        pair.b2 = Double2{first.b2, second.b2};
+        pair.w1 = Double2{first.w1, second.w1};
+        pair.w2 = Double2{first.w2, second.w2};
+        pair.bias = Double2{first.bias, second.bias};
+        return pair;
+    }
+
+    void storeState(ButterworthKernel& first, ButterworthKernel& second) const
+    {
+        first.w1 = w1[0];
+        first.w2 = w2[0];
+        first.bias = bias[0];
+        second.w1 = w1[1];
+        second.w2 = w2[1];
+        second.bias = bias[1];
+    }
+
+    // ButterworthKernel::step on each lane.
+    void step(float& first, float& second)
+    {
+        bias = -bias;
+        const Double2 x = {static_cast<double>(first), static_cast<double>(second)};
+        const Double2 w = ((x - a1 * w1) - a2 * w2) + bias;
+        const Double2 y = (b1 * w1 + b0 * w) + b2 * w2;
+        w2 = w1;
+        w1 = w;
+        first = static_cast<float>(y[0]);
+        second = static_cast<float>(y[1]);
+    }
+};
+
+}  // namespace quorbel

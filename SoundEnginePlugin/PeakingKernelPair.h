@@ -1,0 +1,55 @@
+#pragma once
+// Bands 2 and 3 side by side, in the first two lanes, when both run in a
+// block. The other two lanes hold zeros and stay zero.
+
+#include "SoundEnginePlugin/PeakingKernel.h"
+#include "SoundEnginePlugin/SampleVectors.h"
+
+namespace quorbel {
+
+struct PeakingKernelPair {
+    Float4 b0, b1, b2, a1, a2;
+    Float4 x1, x2, y1, y2;
+
+    static PeakingKernelPair of(const PeakingKernel& first, const PeakingKernel& second)
+    {
+        PeakingKernelPair pair;
+        pair.b0 = Float4{first.b0, second.b0};
+        pair.b1 = Float4{first.b1, second.b1};
+        pair.b2 = Float4{first.b2, second.b2};
+        pair.a1 = Float4{first.a1, second.a1};
+        pair.a2 = Float4{first.a2, second.a2};
+        pair.x1 = Float4{first.x1, second.x1};
+        pair.x2 = Float4{first.x2, second.x2};
+        pair.y1 = Float4{first.y1, second.y1};
+        pair.y2 = Float4{first.y2, second.y2};
+        return pair;
+    }
+
+    void storeHistory(PeakingKernel& first, PeakingKernel& second) const
+    {
+        first.x1 = x1[0];
+        first.x2 = x2[0];
+        first.y1 = y1[0];
+        first.y2 = y2[0];
+        second.x1 = x1[1];
+        second.x2 = x2[1];
+        second.y1 = y1[1];
+        second.y2 = y2[1];
+    }
+
+    // PeakingKernel::step on each lane.
+    void step(float& first, float& second)
+    {
+        const Float4 x = {first, second};
+        const Float4 y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        first = y[0];
+        second = y[1];
+    }
+};
+
+}  // namespace quorbel

@@ -1,0 +1,418 @@
+// The band chain against the bands run one after another. First the chain
+// alone, with random coefficients and state, against the stage chain's and
+// the peaking section's own loops; then the whole effect against a plain
+// band-by-band effect, over random settings, signals, block sizes from 0 to
+// 4096, resets, refused allocations and blocks it must leave alone.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SoundEnginePlugin/BandChain.h"
+#include "SoundEnginePlugin/PeakingSection.h"
+#include "SoundEnginePlugin/QuorbelFX.h"
+#include "SoundEnginePlugin/QuorbelFXParamTable.h"
+#include "SoundEnginePlugin/QuorbelFXParams.h"
+#include "filters/StageChain.h"
+#include "tests/plugin/BandByBandEffect.h"
+#include "tools/hostkit/TrackingAllocator.h"
+
+namespace quorbel::test {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Bit for bit, except that any NaN matches any NaN: the machine code may
+// hold the operands of an addition or multiplication in either order, and
+// of two NaN operands the first one comes out.
+template <class T>
+bool sameValue(T a, T b)
+{
+    if (std::isnan(a) && std::isnan(b)) return true;
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+template <class T>
+::testing::AssertionResult sameSamples(const std::vector<T>& actual, const std::vector<T>& expected)
+{
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (!sameValue(actual[i], expected[i])) {
+            return ::testing::AssertionFailure() << "sample " << i << ": " << actual[i] << " instead of " << expected[i];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// ---- The chain alone -------------------------------------------------------
+
+struct ChainCase {
+    unsigned running;
+    std::array<int, 4> buffer;  // 0 or 1, per band
+    int count;
+};
+
+class RandomKernels {
+public:
+    explicit RandomKernels(unsigned seed) : generator_(seed) {}
+
+    ButterworthKernel butterworth()
+    {
+        // A stable stage somewhere in the unit circle, with a state that may
+        // be large, tiny or subnormal.
+        const double radius = uniform(0.0, 0.999);
+        const double angle = uniform(0.0, 3.14159);
+        return {-2.0 * radius * std::cos(angle), radius * radius, uniform(-2, 2), uniform(-4, 4), uniform(-2, 2),
+                state(), state(), pick<double>({1e-8, -1e-8})};
+    }
+
+    PeakingKernel peaking()
+    {
+        const float radius = static_cast<float>(uniform(0.0, 0.999));
+        const float angle = static_cast<float>(uniform(0.0, 3.14159));
+        return {static_cast<float>(uniform(-2, 2)), static_cast<float>(uniform(-4, 4)), static_cast<float>(uniform(-2, 2)),
+                -2.0f * radius * std::cos(angle), radius * radius, static_cast<float>(state()),
+                static_cast<float>(state()), static_cast<float>(state()), static_cast<float>(state())};
+    }
+
+    std::vector<float> signal(int count)
+    {
+        const double scale = std::pow(10.0, uniform(-40, 4));
+        std::vector<float> samples(static_cast<std::size_t>(count));
+        for (float& s : samples) s = static_cast<float>(uniform(-scale, scale));
+        return samples;
+    }
+
+    double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(generator_); }
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(generator_); }
+
+    template <class T>
+    T pick(std::initializer_list<T> values)
+    {
+        return values.begin()[below(static_cast<int>(values.size()))];
+    }
+
+private:
+    double state() { return pick<double>({0.0, 1e-42, -3e-39, 0.5, -1.0}) * uniform(0.5, 2.0) + pick<double>({0.0, 0.0, uniform(-1, 1)}); }
+
+    std::mt19937 generator_;
+};
+
+// Each running band over its whole buffer, in band order, with the library's
+// own loops; the kernels' state comes back as those loops leave it.
+void runOneAfterAnother(BandChain& chain, int count)
+{
+    ButterworthKernel* const butterworth[2] = {&chain.band1, &chain.band4};
+    PeakingKernel* const peaking[2] = {&chain.band2, &chain.band3};
+    for (int band = 0; band < BandChain::kBandCount; ++band) {
+        if (!chain.runs(band)) continue;
+        float* samples = chain.buffers[static_cast<std::size_t>(band)];
+        if (band == 0 || band == 3) {
+            ButterworthKernel& k = *butterworth[band == 0 ? 0 : 1];
+            filters::SosStage stage{1.0, k.a1, k.a2, k.b1, k.b2, k.b0};
+            filters::SectionState section{k.w1, k.w2};
+            filters::ChannelState channel{k.bias, &section, 1};
+            const filters::StageChain stages{1, 1, &stage};
+            stages.process(count, samples, channel);
+            k.w1 = section.w1;
+            k.w2 = section.w2;
+            k.bias = channel.bias;
+        } else {
+            PeakingKernel& k = *peaking[band - 1];
+            PeakingSection section{};
+            section.b0 = k.b0;
+            section.b1 = k.b1;
+            section.b2 = k.b2;
+            section.a1 = k.a1;
+            section.a2 = k.a2;
+            section.histories[0] = PeakingHistory{k.x1, k.x2, k.y1, k.y2};
+            section.processInPlace(samples, count, false);
+            const PeakingHistory& h = section.histories[0];
+            k.x1 = h.x1;
+            k.x2 = h.x2;
+            k.y1 = h.y1;
+            k.y2 = h.y2;
+        }
+    }
+}
+
+::testing::AssertionResult sameState(const BandChain& actual, const BandChain& expected)
+{
+    const ButterworthKernel* const b[2][2] = {{&actual.band1, &expected.band1}, {&actual.band4, &expected.band4}};
+    for (int i = 0; i < 2; ++i) {
+        if (!sameValue(b[i][0]->w1, b[i][1]->w1) || !sameValue(b[i][0]->w2, b[i][1]->w2) ||
+            !sameValue(b[i][0]->bias, b[i][1]->bias)) {
+            return ::testing::AssertionFailure() << "state of band " << (i == 0 ? 1 : 4);
+        }
+    }
+    const PeakingKernel* const p[2][2] = {{&actual.band2, &expected.band2}, {&actual.band3, &expected.band3}};
+    for (int i = 0; i < 2; ++i) {
+        if (!sameValue(p[i][0]->x1, p[i][1]->x1) || !sameValue(p[i][0]->x2, p[i][1]->x2) ||
+            !sameValue(p[i][0]->y1, p[i][1]->y1) || !sameValue(p[i][0]->y2, p[i][1]->y2)) {
+            return ::testing::AssertionFailure() << "history of band " << i + 2;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string describe(const ChainCase& c)
+{
+    std::ostringstream text;
+    text << "bands";
+    for (int band = 0; band < 4; ++band) {
+        if ((c.running >> band & 1u) != 0) text << ' ' << band + 1 << (c.buffer[static_cast<std::size_t>(band)] == 0 ? "/mid" : "/side");
+    }
+    text << ", " << c.count << " samples";
+    return text.str();
+}
+
+void expectChainMatches(const ChainCase& c, RandomKernels& random)
+{
+    BandChain chain;
+    chain.band1 = random.butterworth();
+    chain.band2 = random.peaking();
+    chain.band3 = random.peaking();
+    chain.band4 = random.butterworth();
+    chain.running = c.running;
+    std::vector<float> buffers[2] = {random.signal(c.count), random.signal(c.count)};
+    std::vector<float> expectedBuffers[2] = {buffers[0], buffers[1]};
+    BandChain expected = chain;
+    for (int band = 0; band < 4; ++band) {
+        const int b = c.buffer[static_cast<std::size_t>(band)];
+        chain.buffers[static_cast<std::size_t>(band)] = buffers[b].data();
+        expected.buffers[static_cast<std::size_t>(band)] = expectedBuffers[b].data();
+    }
+
+    chain.run(c.count);
+    runOneAfterAnother(expected, c.count);
+
+    const std::string name = describe(c);
+    EXPECT_TRUE(sameSamples(buffers[0], expectedBuffers[0])) << name << ", mid";
+    EXPECT_TRUE(sameSamples(buffers[1], expectedBuffers[1])) << name << ", side";
+    EXPECT_TRUE(sameState(chain, expected)) << name;
+}
+
+TEST(FastPathIdentity, EverySetOfBandsOnEveryLayoutOfBuffersAtEverySmallCount)
+{
+    // Counts around the skew's reach at both ends of a block, for each of
+    // the 16 sets of bands and each of the 16 ways to place them.
+    RandomKernels random(61);
+    for (unsigned running = 0; running < 16; ++running) {
+        for (unsigned layout = 0; layout < 16; ++layout) {
+            for (int count = 0; count <= 40; ++count) {
+                const std::array<int, 4> buffer = {static_cast<int>(layout & 1u), static_cast<int>(layout >> 1 & 1u),
+                                                   static_cast<int>(layout >> 2 & 1u), static_cast<int>(layout >> 3 & 1u)};
+                expectChainMatches({running, buffer, count}, random);
+            }
+        }
+    }
+}
+
+TEST(FastPathIdentity, RandomSetsOfBandsAtCountsUpTo4096)
+{
+    RandomKernels random(62);
+    for (int trial = 0; trial < 300; ++trial) {
+        const unsigned running = static_cast<unsigned>(random.below(16));
+        const std::array<int, 4> buffer = {random.below(2), random.below(2), random.below(2), random.below(2)};
+        const int count = trial < 8 ? 4096 - trial : random.below(4097);
+        expectChainMatches({running, buffer, count}, random);
+    }
+}
+
+// ---- The whole effect --------------------------------------------------------
+
+class TestContext final : public AK::IAkEffectPluginContext {};
+
+// The effect from its factories, beside the band-by-band effect reading the
+// same parameter object.
+class EffectPair {
+public:
+    explicit EffectPair(AkUInt32 sampleRate)
+    {
+        allocator.keepHistory(false);
+        params = static_cast<QuorbelFXParams*>(CreateQuorbelFXParams(&allocator));
+        EXPECT_EQ(params->Init(&allocator, nullptr, 0), AK_Success);
+        effect = static_cast<AK::IAkInPlaceEffectPlugin*>(CreateQuorbelFX(&allocator));
+        AkAudioFormat format;
+        format.uSampleRate = sampleRate;
+        format.channelConfig.uNumChannels = 2;
+        EXPECT_EQ(effect->Init(&allocator, &context, params, format), AK_Success);
+        reference = std::make_unique<BandByBandEffect>(*params, static_cast<double>(sampleRate));
+    }
+    ~EffectPair()
+    {
+        effect->Term(&allocator);
+        params->Term(&allocator);
+        EXPECT_EQ(allocator.liveCount(), 0u);
+        EXPECT_EQ(allocator.badFreeCount(), 0u);
+        EXPECT_EQ(allocator.guardViolationCount(), 0u);
+    }
+
+    void set(AkPluginParamID id, float value) { params->SetParam(id, &value, sizeof value); }
+
+    hostkit::TrackingAllocator allocator;
+    TestContext context;
+    QuorbelFXParams* params = nullptr;
+    AK::IAkInPlaceEffectPlugin* effect = nullptr;
+    std::unique_ptr<BandByBandEffect> reference;
+};
+
+// What can happen before one block.
+enum class Fault { None, ScratchRefused, BandObjectRefused, NotStereo };
+
+class RandomSession {
+public:
+    explicit RandomSession(unsigned seed) : random_(seed) {}
+
+    // A random value for a random parameter, with the values that matter
+    // often among them: off and odd enables, both signals and odd channels,
+    // every type code and some that are none, gains past the ranges,
+    // frequencies at and past Nyquist, Q of zero or below, NaN and infinity.
+    void changeSetting(EffectPair& pair, std::string& log)
+    {
+        const auto id = static_cast<AkPluginParamID>(random_.below(static_cast<int>(kParamCount)));
+        const std::string name = kParams[id].name;
+        const auto is = [&name](const char* suffix) {
+            const std::string end(suffix);
+            return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+        };
+        const bool often = random_.below(4) != 0;
+        float value = 0.0f;
+        if (is("Enabled")) {
+            value = random_.pick<float>({0, 1, 1, 1, 2});
+        } else if (is("Channel")) {
+            value = random_.pick<float>({0, 1, 1, 2, -1});
+        } else if (is("Type")) {
+            value = random_.pick<float>({0, 1, 2, 3, 4, -1, 7});
+        } else if (is("GainDb")) {
+            value = often ? static_cast<float>(random_.uniform(-24, 24)) : random_.pick<float>({0, -30, 30, kNaN, kInf});
+        } else if (is("FrequencyHz")) {
+            value = often ? static_cast<float>(std::pow(10.0, random_.uniform(1.3, 4.3)))
+                          : random_.pick<float>({0, -100, 5, 23999, 24000, 30000, 47000, kNaN, kInf});
+        } else {  // Q
+            value = often ? static_cast<float>(random_.uniform(0.05, 12)) : random_.pick<float>({0, -1, 1e-6f, kNaN, kInf});
+        }
+        pair.set(id, value);
+        log += " " + name + "=" + std::to_string(value);
+    }
+
+    AkUInt16 frames()
+    {
+        switch (random_.below(4)) {
+        case 0:
+            return static_cast<AkUInt16>(random_.below(30));
+        case 1:
+            return random_.pick<AkUInt16>({64, 128, 256, 512, 1024, 2048, 4096});
+        case 2:
+            return static_cast<AkUInt16>(random_.below(300));
+        default:
+            return static_cast<AkUInt16>(random_.below(4097));
+        }
+    }
+
+    void fill(std::vector<float>& samples)
+    {
+        const int kind = random_.below(20);
+        const double scale = std::pow(10.0, random_.uniform(-6, 4));
+        for (float& s : samples) s = kind < 2 ? 0.0f : static_cast<float>(random_.uniform(-scale, scale));
+        if (kind == 2 && !samples.empty()) samples[static_cast<std::size_t>(random_.below(static_cast<int>(samples.size())))] = random_.pick<float>({kNaN, kInf, -kInf});
+    }
+
+    RandomKernels& random() { return random_; }
+
+private:
+    RandomKernels random_;
+};
+
+void runSession(unsigned seed, AkUInt32 sampleRate, int blocks)
+{
+    EffectPair pair(sampleRate);
+    RandomSession session(seed);
+    RandomKernels& random = session.random();
+    for (int block = 0; block < blocks; ++block) {
+        std::string log;
+        const int changes = random.below(10) < 3 ? 1 + random.below(3) : 0;
+        for (int c = 0; c < changes; ++c) session.changeSetting(pair, log);
+        if (random.below(25) == 0) {
+            pair.effect->Reset();
+            pair.reference->reset();
+            log += " reset";
+        }
+
+        const AkUInt16 valid = session.frames();
+        AkUInt16 maxFrames = valid;
+        if (random.below(4) == 0) maxFrames = static_cast<AkUInt16>(valid + random.below(17));
+        if (random.below(20) == 0 && valid > 0) maxFrames = static_cast<AkUInt16>(random.below(valid));  // more valid than room
+
+        Fault fault = Fault::None;
+        switch (random.below(40)) {
+        case 0:
+            fault = Fault::ScratchRefused;
+            break;
+        case 1:
+        case 2:
+            fault = Fault::BandObjectRefused;
+            break;
+        case 3:
+            fault = Fault::NotStereo;
+            break;
+        default:
+            break;
+        }
+        const AkUInt8 channels = fault == Fault::NotStereo ? random.pick<AkUInt8>({1, 6}) : 2;
+
+        std::vector<float> samples(static_cast<std::size_t>(channels) * maxFrames);
+        session.fill(samples);
+        std::vector<float> expected = samples;
+        AkAudioBuffer buffer;
+        buffer.pData = samples.data();
+        buffer.channelConfig.uNumChannels = channels;
+        buffer.uMaxFrames = maxFrames;
+        buffer.uValidFrames = valid;
+
+        const bool rebuilds = pair.params->changeMask.any();
+        int missing = -1;
+        const std::size_t next = pair.allocator.requestCount();
+        if (fault == Fault::ScratchRefused) {
+            pair.allocator.failRequest(next + static_cast<std::size_t>(random.below(2)));  // side or mid
+            log += " scratch refused";
+        } else if (fault == Fault::BandObjectRefused && rebuilds) {
+            // After the two scratch buffers come the rebuild's six objects.
+            missing = random.below(BandByBandEffect::kBandObjectCount);
+            pair.allocator.failRequest(next + 2 + static_cast<std::size_t>(missing));
+            log += " band object " + std::to_string(missing) + " refused";
+        }
+
+        if (channels == 2 && fault != Fault::ScratchRefused) {
+            if (rebuilds) pair.reference->rebuild(missing);
+            const int frames = valid < maxFrames ? valid : maxFrames;
+            pair.reference->process(expected.data(), expected.data() + maxFrames, frames);
+        }
+        pair.effect->Execute(&buffer);
+        pair.allocator.stopFailing();
+
+        const std::string name = "seed " + std::to_string(seed) + ", rate " + std::to_string(sampleRate) + ", block " +
+                                 std::to_string(block) + " (" + std::to_string(valid) + " of " +
+                                 std::to_string(maxFrames) + " frames, " + std::to_string(channels) + " channels)" + log;
+        ASSERT_TRUE(sameSamples(samples, expected)) << name;
+    }
+}
+
+TEST(FastPathIdentity, EffectMatchesTheBandsRunOneAfterAnother)
+{
+    const struct {
+        unsigned seed;
+        AkUInt32 sampleRate;
+    } sessions[] = {{1, 48000}, {2, 44100}, {3, 48000}, {4, 96000}, {5, 11025}, {6, 48000}};
+    for (const auto& s : sessions) runSession(s.seed, s.sampleRate, 400);
+}
+
+}  // namespace
+}  // namespace quorbel::test
