@@ -17,7 +17,7 @@ help:
 	@echo "make demo           install what is missing, build, render the demo into demo-out/"
 	@echo "make debug          debug build into $(BUILD_DEBUG)/"
 	@echo "make test-sanitize  the whole suite under ASan + UBSan, in $(BUILD_SANITIZE)/"
-	@echo "make bench          the benchmarks, optimised, in $(BUILD)/: $(BUILD)/bench.json and a table"
+	@echo "make bench          the benchmarks, optimised, in $(BUILD)/: $(BUILD)/bench.json, a table, and sox"
 	@echo "make windows        Quorbel.dll for 64-bit Windows (mingw-w64 cross build) in $(BUILD_WINDOWS)/"
 	@echo "make test-windows   that build's tests under Wine, with a throw-away prefix"
 	@echo "make clean          remove every build folder"
@@ -51,14 +51,17 @@ test-sanitize: setup
 	  $(CTEST) --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS)
 
 # The benchmark binary is optimised whatever the build type of $(BUILD)/.
+# After the suite and its table, the quorbel tool against sox on a 60 s file.
 BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 bench: setup $(BUILD)/CMakeCache.txt
-	$(CMAKE) -S . -B $(BUILD) -DQUORBEL_BUILD_BENCH=ON
-	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_bench quorbel_bench_table
+	$(CMAKE) -S . -B $(BUILD) -DQUORBEL_BUILD_BENCH=ON -DQUORBEL_BUILD_TOOLS=ON
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_bench quorbel_bench_table quorbel Quorbel
 	$(BUILD)/quorbel_bench $(BENCH_FLAGS) --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
 	@echo
 	@$(BUILD)/quorbel_bench_table $(BUILD)/bench.json
+	@echo
+	@bench/compare-sox $(BUILD)
 
 windows:
 	@scripts/setup windows

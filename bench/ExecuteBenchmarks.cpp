@@ -62,9 +62,10 @@ void BM_ExecuteRebuild(benchmark::State& state)
 BENCHMARK(BM_ExecuteRebuild)->Arg(1024);
 
 // The split settings after one block of loud noise: from then on silence.
-// Band 3 sees true silence (band 2 sees band 1's bias), so its float history
-// decays through the subnormal range; the side's Butterworth band keeps its
-// own history away from it with the bias.
+// Band 3 sees true silence (band 2 gets band 1's bias), so its float history
+// decays into the subnormal range within a few blocks and stays there, in a
+// limit cycle around 1e-44; band 4 widens those subnormal floats to double.
+// The figure is that steady state.
 void BM_ExecuteSilenceTail(benchmark::State& state)
 {
     BenchEffect effect;

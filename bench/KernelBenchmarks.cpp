@@ -1,12 +1,14 @@
 // The pieces of one block on their own: one Butterworth band, one peaking
-// band, the mid-side round trip with its scratch, the design of a rebuild,
-// and the bare recursion that bounds any band chain on one buffer.
+// band, the band chain with all four, the mid-side round trip with its
+// scratch, the design of a rebuild, and the bare recursion that bounds any
+// band chain on one buffer.
 
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "SoundEnginePlugin/BandChain.h"
 #include "SoundEnginePlugin/PeakingSection.h"
 #include "bench/BenchEffect.h"
 #include "bench/StereoBlock.h"
@@ -88,6 +90,39 @@ void BM_PeakingBand(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PeakingBand)->Arg(1024);
+
+// The band chain alone with the four default bands on one buffer, as
+// Execute runs them after the conversion into mid and side.
+void BM_BandChain(benchmark::State& state)
+{
+    filters::PlainFilter<ButterworthHighShelfDesign> processing1;
+    filters::RampedFilter<ButterworthHighShelfDesign> holder1;
+    designBand(processing1, holder1, 5000.0, 0.0);
+    filters::PlainFilter<ButterworthLowShelfDesign> processing4;
+    filters::RampedFilter<ButterworthLowShelfDesign> holder4;
+    designBand(processing4, holder4, 120.0, 0.0);
+    PeakingSection section2;
+    section2.zeroAll();
+    section2.updateCoefficients(0.0f, 1000.0f, 1.0f, static_cast<float>(kSampleRate));
+    PeakingSection section3;
+    section3.zeroAll();
+    section3.updateCoefficients(0.0f, 500.0f, 1.0f, static_cast<float>(kSampleRate));
+
+    std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 5);
+    BandChain chain;
+    chain.band1 = ButterworthKernel::of(processing1.core().chain.stages[0], processing1.channelState());
+    chain.band2 = PeakingKernel::of(section2);
+    chain.band3 = PeakingKernel::of(section3);
+    chain.band4 = ButterworthKernel::of(processing4.core().chain.stages[0], processing4.channelState());
+    chain.buffers = {samples.data(), samples.data(), samples.data(), samples.data()};
+    chain.running = 0xF;
+    for (auto _ : state) {
+        chain.run(static_cast<int>(samples.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BandChain)->Arg(1024);
 
 // Execute with every band off: the two scratch buffers and the conversion
 // into mid and side and back. No refill: each round trip scales the block by
