@@ -8,8 +8,10 @@ BUILD          := build
 BUILD_DEBUG    := build-debug
 BUILD_SANITIZE := build-sanitize
 BUILD_WINDOWS  := build-windows
+BUILD_FUZZ     := build-fuzz
+FUZZ_SECONDS   ?= 60
 
-.PHONY: help setup build debug test test-debug test-sanitize bench clean windows test-windows demo
+.PHONY: help setup build debug test test-debug test-sanitize bench fuzz clean windows test-windows demo
 
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/"
@@ -17,6 +19,7 @@ help:
 	@echo "make demo           install what is missing, build, render the demo into demo-out/"
 	@echo "make debug          debug build into $(BUILD_DEBUG)/"
 	@echo "make test-sanitize  the whole suite under ASan + UBSan, in $(BUILD_SANITIZE)/"
+	@echo "make fuzz           libFuzzer on the host calls for FUZZ_SECONDS (default 60), clang build in $(BUILD_FUZZ)/"
 	@echo "make bench          the benchmarks, optimised, in $(BUILD)/: $(BUILD)/bench.json, a table, and sox"
 	@echo "make windows        Quorbel.dll for 64-bit Windows (mingw-w64 cross build) in $(BUILD_WINDOWS)/"
 	@echo "make test-windows   that build's tests under Wine, with a throw-away prefix"
@@ -63,6 +66,20 @@ bench: setup $(BUILD)/CMakeCache.txt
 	@echo
 	@bench/compare-sox $(BUILD)
 
+# The committed seeds and regression inputs are copied into a scratch corpus
+# in the build folder, where libFuzzer adds what it finds; crashes land in
+# $(BUILD_FUZZ)/crashes/.
+fuzz: setup
+	$(CMAKE) -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DQUORBEL_BUILD_FUZZ=ON -DQUORBEL_BUILD_TOOLS=OFF -DQUORBEL_BUILD_BENCH=OFF
+	$(CMAKE) --build $(BUILD_FUZZ) -j $(JOBS) --target quorbel_fuzz
+	mkdir -p $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/crashes
+	cp tests/fuzz/corpus/* $(BUILD_FUZZ)/corpus/
+	if ls tests/fuzz/regressions/* >/dev/null 2>&1; then cp tests/fuzz/regressions/* $(BUILD_FUZZ)/corpus/; fi
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  $(BUILD_FUZZ)/tests/fuzz/quorbel_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -print_final_stats=1 \
+	  -artifact_prefix=$(BUILD_FUZZ)/crashes/ $(BUILD_FUZZ)/corpus
+
 windows:
 	@scripts/setup windows
 	$(CMAKE) -S . -B $(BUILD_WINDOWS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -74,4 +91,4 @@ test-windows: windows
 	JOBS=$(JOBS) scripts/test-windows $(BUILD_WINDOWS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE)
+	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ)
