@@ -55,7 +55,7 @@ test-sanitize: setup
 
 # The benchmark binary is optimised whatever the build type of $(BUILD)/.
 # After the suite and its table, the quorbel tool against sox on a 60 s file.
-BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_display_aggregates_only=true
 
 bench: setup $(BUILD)/CMakeCache.txt
 	$(CMAKE) -S . -B $(BUILD) -DQUORBEL_BUILD_BENCH=ON -DQUORBEL_BUILD_TOOLS=ON

@@ -4,8 +4,10 @@
 //
 //   quorbel_bench_table build/bench.json
 //
-// With repetitions the medians are shown, otherwise the single runs.
+// Each figure is the fastest of the repetitions, with their median beside
+// it: on a shared machine the noise only ever adds time.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -16,10 +18,9 @@
 
 namespace {
 
-struct Row {
-    std::string name;
-    double nsPerFrame = 0.0;     // 0 when the benchmark counts no frames
-    double nsPerIteration = 0.0;
+struct Runs {
+    std::vector<double> nsPerFrame;      // empty when the benchmark counts no frames
+    std::vector<double> nsPerIteration;
 };
 
 double toNanoseconds(double value, const std::string& unit)
@@ -28,6 +29,15 @@ double toNanoseconds(double value, const std::string& unit)
     if (unit == "ms") return value * 1e6;
     if (unit == "s") return value * 1e9;
     return value;
+}
+
+double fastest(std::vector<double> values) { return *std::min_element(values.begin(), values.end()); }
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 }  // namespace
@@ -51,40 +61,43 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    bool haveMedians = false;
+    std::vector<std::string> order;
+    std::map<std::string, Runs> runs;
+    std::size_t repetitions = 0;
     for (const auto& run : results.at("benchmarks")) {
-        if (run.value("aggregate_name", "") == "median") haveMedians = true;
+        if (run.value("run_type", "iteration") != "iteration") continue;
+        const std::string name = run.value("run_name", run.value("name", "?"));
+        if (runs.find(name) == runs.end()) order.push_back(name);
+        Runs& r = runs[name];
+        r.nsPerIteration.push_back(toNanoseconds(run.value("cpu_time", 0.0), run.value("time_unit", "ns")));
+        const double itemsPerSecond = run.value("items_per_second", 0.0);
+        if (itemsPerSecond > 0.0) r.nsPerFrame.push_back(1e9 / itemsPerSecond);
+        repetitions = std::max(repetitions, r.nsPerIteration.size());
     }
-    std::vector<Row> rows;
-    std::map<std::string, double> nsPerFrame;
-    for (const auto& run : results.at("benchmarks")) {
-        const bool median = run.value("aggregate_name", "") == "median";
-        const bool single = run.value("run_type", "iteration") == "iteration";
-        if (haveMedians ? !median : !single) continue;
-        Row row;
-        row.name = run.value("run_name", run.value("name", "?"));
-        row.nsPerIteration = toNanoseconds(run.value("cpu_time", 0.0), run.value("time_unit", "ns"));
-        if (run.contains("items_per_second") && run["items_per_second"].get<double>() > 0.0) {
-            row.nsPerFrame = 1e9 / run["items_per_second"].get<double>();
-            nsPerFrame[row.name] = row.nsPerFrame;
-        }
-        rows.push_back(row);
+    if (order.empty()) {
+        std::fprintf(stderr, "quorbel_bench_table: %s holds no runs (were they reported as aggregates only?)\n",
+                     argv[1]);
+        return 1;
     }
 
-    std::printf("%-28s %12s %16s\n", "benchmark", "ns/frame", "ns/iteration");
-    for (const Row& row : rows) {
-        if (row.nsPerFrame > 0.0) {
-            std::printf("%-28s %12.3f %16.1f\n", row.name.c_str(), row.nsPerFrame, row.nsPerIteration);
+    std::printf("%-28s %10s %10s %14s\n", "benchmark", "ns/frame", "(median)", "ns/iteration");
+    for (const std::string& name : order) {
+        const Runs& r = runs[name];
+        if (!r.nsPerFrame.empty()) {
+            std::printf("%-28s %10.3f %10.3f %14.1f\n", name.c_str(), fastest(r.nsPerFrame), median(r.nsPerFrame),
+                        fastest(r.nsPerIteration));
         } else {
-            std::printf("%-28s %12s %16.1f\n", row.name.c_str(), "-", row.nsPerIteration);
+            std::printf("%-28s %10s %10s %14.1f\n", name.c_str(), "-", "-", fastest(r.nsPerIteration));
         }
     }
-    const auto execute = nsPerFrame.find("BM_ExecuteDefault/1024");
-    const auto bound = nsPerFrame.find("BM_Bound/1024");
-    if (execute != nsPerFrame.end() && bound != nsPerFrame.end()) {
-        std::printf("\nBM_ExecuteDefault/1024 / BM_Bound/1024 = %.2f\n", execute->second / bound->second);
+    const auto execute = runs.find("BM_ExecuteDefault/1024");
+    const auto bound = runs.find("BM_Bound/1024");
+    if (execute != runs.end() && bound != runs.end() && !execute->second.nsPerFrame.empty() &&
+        !bound->second.nsPerFrame.empty()) {
+        std::printf("\nBM_ExecuteDefault/1024 / BM_Bound/1024 = %.2f (median %.2f)\n",
+                    fastest(execute->second.nsPerFrame) / fastest(bound->second.nsPerFrame),
+                    median(execute->second.nsPerFrame) / median(bound->second.nsPerFrame));
     }
-    std::printf("(%s; %s)\n", haveMedians ? "medians of the repetitions" : "single runs",
-                results.at("context").value("host_name", "").c_str());
+    std::printf("(fastest of %zu repetitions, and their median)\n", repetitions);
     return 0;
 }
