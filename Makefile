@@ -91,4 +91,4 @@ test-windows: windows
 	JOBS=$(JOBS) scripts/test-windows $(BUILD_WINDOWS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ) $(BUILD_WINDOWS)
