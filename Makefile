@@ -18,7 +18,7 @@ help:
 	@echo "make test           install what is missing, build, run every test"
 	@echo "make demo           install what is missing, build, render the demo into demo-out/"
 	@echo "make debug          debug build into $(BUILD_DEBUG)/"
-	@echo "make test-sanitize  the whole suite under ASan + UBSan, in $(BUILD_SANITIZE)/"
+	@echo "make test-sanitize  the whole suite under ASan + UBSan (portable lane vectors), in $(BUILD_SANITIZE)/"
 	@echo "make fuzz           libFuzzer on the host calls for FUZZ_SECONDS (default 60), clang build in $(BUILD_FUZZ)/"
 	@echo "make bench          the benchmarks, optimised, in $(BUILD)/: $(BUILD)/bench.json, a table, and sox"
 	@echo "make windows        Quorbel.dll for 64-bit Windows (mingw-w64 cross build) in $(BUILD_WINDOWS)/"
@@ -47,8 +47,12 @@ test: setup build
 test-debug: setup debug
 	$(CTEST) --test-dir $(BUILD_DEBUG) --output-on-failure -j $(JOBS)
 
+# The sanitizer build also takes the band chain's portable lane vectors, the
+# code compilers without GCC vector types build; the other builds cover the
+# native ones.
 test-sanitize: setup
-	$(CMAKE) -S . -B $(BUILD_SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DQUORBEL_SANITIZE=ON -DQUORBEL_BUILD_BENCH=OFF
+	$(CMAKE) -S . -B $(BUILD_SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DQUORBEL_SANITIZE=ON -DQUORBEL_BUILD_BENCH=OFF \
+	  -DQUORBEL_PORTABLE_LANES=ON
 	$(CMAKE) --build $(BUILD_SANITIZE) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(CTEST) --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS)

@@ -6,11 +6,24 @@
 add_library(quorbel_options INTERFACE)
 add_library(Quorbel::options ALIAS quorbel_options)
 
-target_compile_options(quorbel_options INTERFACE
-  -Wall -Wextra -Wpedantic
-  -ffp-contract=off
-  -fno-fast-math
-)
+if(MSVC)
+  # /fp:precise never contracts a multiply and an add unless /fp:contract is given.
+  target_compile_options(quorbel_options INTERFACE /W4 /permissive- /fp:precise)
+else()
+  target_compile_options(quorbel_options INTERFACE
+    -Wall -Wextra -Wpedantic
+    -ffp-contract=off
+    -fno-fast-math
+  )
+endif()
+
+# The band chain's two-lane vectors, written out lane by lane instead of with
+# the GCC/Clang vector types (what non-GCC compilers always get). For testing
+# that path with GCC or Clang.
+option(QUORBEL_PORTABLE_LANES "Use the portable lane vectors even where native vector types exist" OFF)
+if(QUORBEL_PORTABLE_LANES)
+  target_compile_definitions(quorbel_options INTERFACE QUORBEL_PORTABLE_LANES)
+endif()
 
 if(QUORBEL_SANITIZE)
   target_compile_options(quorbel_options INTERFACE
