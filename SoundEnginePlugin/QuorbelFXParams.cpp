@@ -1,33 +1,13 @@
+// The parameter object: single changes, the 76-byte block, clones, Init and Term.
 #include "SoundEnginePlugin/QuorbelFXParams.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "SoundEnginePlugin/HostAllocation.h"
+#include "SoundEnginePlugin/HostValueConversion.h"
+#include "SoundEnginePlugin/LittleEndian.h"
 
 namespace quorbel {
-
-namespace {
-
-// Byte by byte, so neither the host's byte order nor the block's alignment matters.
-AkUInt32 readLittleEndian32(const unsigned char* bytes)
-{
-    return static_cast<AkUInt32>(bytes[0]) | static_cast<AkUInt32>(bytes[1]) << 8 |
-           static_cast<AkUInt32>(bytes[2]) << 16 | static_cast<AkUInt32>(bytes[3]) << 24;
-}
-
-// Truncation toward zero; NaN and values whose truncation leaves the int32
-// range give the most negative int32.
-AkInt32 truncateToInt32(float value)
-{
-    // The open bounds are the nearest values whose truncation falls outside
-    // the range; both are exact in double, and NaN fails both comparisons.
-    const double wide = value;
-    if (wide > -2147483649.0 && wide < 2147483648.0) return static_cast<AkInt32>(wide);
-    return INT32_MIN;
-}
-
-}  // namespace
 
 AKRESULT QuorbelFXParams::SetParam(AkPluginParamID id, const void* value, AkUInt32 /*size*/)
 {
@@ -38,20 +18,6 @@ AKRESULT QuorbelFXParams::SetParam(AkPluginParamID id, const void* value, AkUInt
     StoreConverted(id, x);
     changeMask.set(id);
     return AK_Success;
-}
-
-// A clone starts with the source's values and every mask bit set, so the
-// effect it is handed to rebuilds from it; the source stays as it is.
-AK::IAkPluginParam* QuorbelFXParams::Clone(AK::IAkPluginMemAlloc* allocator)
-{
-    // Memory reports know the clone request by its line, 48: keep it there.
-    auto* clone = NewFromHost<QuorbelFXParams>(*allocator, __FILE__, __LINE__);
-    static_assert(__LINE__ == 49, "the clone request must stay on line 48");
-    if (clone == nullptr) return nullptr;
-    // Byte for byte: NaN payloads and bool bytes other than 1 survive.
-    std::memcpy(&clone->settings, &settings, sizeof settings);
-    clone->changeMask.setAll();
-    return clone;
 }
 
 AKRESULT QuorbelFXParams::Init(AK::IAkPluginMemAlloc* /*allocator*/, const void* block, AkUInt32 blockSize)
@@ -72,6 +38,20 @@ AKRESULT QuorbelFXParams::Term(AK::IAkPluginMemAlloc* allocator)
     this->~QuorbelFXParams();
     allocator->Free(this);
     return AK_Success;
+}
+
+// A clone starts with the source's values and every mask bit set, so the
+// effect it is handed to rebuilds from it; the source stays as it is.
+AK::IAkPluginParam* QuorbelFXParams::Clone(AK::IAkPluginMemAlloc* allocator)
+{
+    // Memory reports know the clone request by its line, 48: keep it there.
+    auto* clone = NewFromHost<QuorbelFXParams>(*allocator, __FILE__, __LINE__);
+    static_assert(__LINE__ == 49, "the clone request must stay on line 48");
+    if (clone == nullptr) return nullptr;
+    // Byte for byte: NaN payloads and bool bytes other than 1 survive.
+    std::memcpy(&clone->settings, &settings, sizeof settings);
+    clone->changeMask.setAll();
+    return clone;
 }
 
 AKRESULT QuorbelFXParams::SetParamsBlock(const void* block, AkUInt32 blockSize)
@@ -97,11 +77,10 @@ void QuorbelFXParams::StoreConverted(std::size_t id, float value)
     unsigned char* field = settingBytes(settings, id);
     switch (kParams[id].type) {
     case ParamType::Bool:
-        // NaN counts as off, like zero.
-        field[0] = (value != 0.0f && !std::isnan(value)) ? 1 : 0;
+        field[0] = flagFromHostValue(value);
         break;
     case ParamType::Int: {
-        const AkInt32 whole = truncateToInt32(value);
+        const AkInt32 whole = intFromHostValue(value);
         std::memcpy(field, &whole, sizeof whole);
         break;
     }

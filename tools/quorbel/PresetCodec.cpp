@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "SoundEnginePlugin/HostValueConversion.h"
+#include "SoundEnginePlugin/LittleEndian.h"
 #include "tools/quorbel/SettingValue.h"
 #include "tools/quorbel/ToolError.h"
 
@@ -14,16 +16,11 @@ namespace quorbel::tool {
 
 namespace {
 
-std::uint32_t readU32(const ParamBlock& block, std::size_t offset)
-{
-    return static_cast<std::uint32_t>(block[offset]) | static_cast<std::uint32_t>(block[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(block[offset + 2]) << 16 |
-           static_cast<std::uint32_t>(block[offset + 3]) << 24;
-}
+std::uint32_t readU32(const ParamBlock& block, std::size_t offset) { return readLittleEndian32(block.data() + offset); }
 
 void writeU32(ParamBlock& block, std::size_t offset, std::uint32_t value)
 {
-    for (std::size_t i = 0; i < 4; ++i) block[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    writeLittleEndian32(block.data() + offset, value);
 }
 
 // A whole number that fits an int32, or false.
@@ -101,22 +98,11 @@ nlohmann::ordered_json floatToJson(float value)
 
 }  // namespace
 
+// The parameter object's own defaults are the table's defaults sent as host values.
 ParamBlock defaultParamBlock()
 {
     ParamBlock block{};
-    for (const ParamInfo& param : kParams) {
-        switch (param.type) {
-        case ParamType::Bool:
-            writeFlag(block, param, param.defaultValue != 0.0f ? 1 : 0);
-            break;
-        case ParamType::Int:
-            writeInt(block, param, static_cast<std::int32_t>(param.defaultValue));
-            break;
-        case ParamType::Float:
-            writeFloat(block, param, param.defaultValue);
-            break;
-        }
-    }
+    for (const ParamInfo& param : kParams) storeHostValue(block, param, param.defaultValue);
     return block;
 }
 
@@ -153,14 +139,11 @@ void storeHostValue(ParamBlock& block, const ParamInfo& param, float x)
 {
     switch (param.type) {
     case ParamType::Bool:
-        writeFlag(block, param, (x == 0.0f || std::isnan(x)) ? 0 : 1);
+        writeFlag(block, param, flagFromHostValue(x));
         break;
-    case ParamType::Int: {
-        // Truncation lies in range exactly when -2^31 <= x < 2^31.
-        const bool inRange = x >= -2147483648.0f && x < 2147483648.0f;
-        writeInt(block, param, inRange ? static_cast<std::int32_t>(x) : std::numeric_limits<std::int32_t>::min());
+    case ParamType::Int:
+        writeInt(block, param, intFromHostValue(x));
         break;
-    }
     case ParamType::Float:
         writeFloat(block, param, x);
         break;
