@@ -25,13 +25,11 @@ namespace {
 // needs it.
 constexpr int kSkew = 4;
 
-constexpr bool runsIn(unsigned running, int band) { return (running >> band & 1u) != 0; }
-
 // The running bands before `band`: its place in the skew.
 constexpr int stageOf(unsigned running, int band)
 {
     int stage = 0;
-    for (int before = 0; before < band; ++before) stage += runsIn(running, before) ? 1 : 0;
+    for (int before = 0; before < band; ++before) stage += BandChain::runsIn(running, before) ? 1 : 0;
     return stage;
 }
 
@@ -69,7 +67,7 @@ template <unsigned Running, int Band>
 template <unsigned Running, int Band>
 [[gnu::always_inline]] inline void stepBand(Kernels& kernels, int step)
 {
-    if constexpr (runsIn(Running, Band)) {
+    if constexpr (BandChain::runsIn(Running, Band)) {
         float& sample = sampleOf<Running, Band>(kernels, step);
         sample = kernelOf<Band>(kernels).step(sample);
     }
@@ -98,8 +96,8 @@ template <unsigned Running>
 template <unsigned Running>
 [[gnu::always_inline]] inline void fullSteps(Kernels& kernels, int first, int last)
 {
-    constexpr bool pairButterworth = runsIn(Running, 0) && runsIn(Running, 3);
-    constexpr bool pairPeaking = runsIn(Running, 1) && runsIn(Running, 2);
+    constexpr bool pairButterworth = BandChain::runsIn(Running, 0) && BandChain::runsIn(Running, 3);
+    constexpr bool pairPeaking = BandChain::runsIn(Running, 1) && BandChain::runsIn(Running, 2);
     if constexpr (pairButterworth && pairPeaking) {
         ButterworthKernelPair butterworth = ButterworthKernelPair::of(kernels.band1, kernels.band4);
         PeakingKernelPair peaking = PeakingKernelPair::of(kernels.band2, kernels.band3);

@@ -20,7 +20,8 @@ struct BandChain {
     std::array<float*, kBandCount> buffers{};  // the mid or side buffer of each band
     unsigned running = 0;                       // bit b set: band b + 1 runs
 
-    bool runs(int band) const { return (running >> band & 1u) != 0; }
+    static constexpr bool runsIn(unsigned running, int band) { return (running >> band & 1u) != 0; }
+    bool runs(int band) const { return runsIn(running, band); }
 
     // Every running band over samples 0 to count - 1 of its buffer. Each band
     // takes the samples in order, and bands on the same buffer take each

@@ -8,20 +8,38 @@
 
 namespace quorbel {
 
-struct ButterworthKernel {
-    double a1;
-    double a2;
-    double b0;
-    double b1;
-    double b2;
-    double w1;    // intermediate value of the previous sample
-    double w2;    // and of the one before it
-    double bias;  // the alternating bias, with its current sign
+// The stage's recursion, generic over the value type: double for one band,
+// a two-lane vector for two bands side by side, each lane doing exactly what
+// the double does.
+template <typename T>
+struct ButterworthRecursion {
+    T a1;
+    T a2;
+    T b0;
+    T b1;
+    T b2;
+    T w1;    // intermediate value of the previous sample
+    T w2;    // and of the one before it
+    T bias;  // the alternating bias, with its current sign
 
+    // One sample through the stage: the operations of the stage chain's own
+    // loop, in its order, Direct Form II with the bias flipped first.
+    T step(T x)
+    {
+        bias = -bias;
+        const T w = ((x - a1 * w1) - a2 * w2) + bias;
+        const T y = (b1 * w1 + b0 * w) + b2 * w2;
+        w2 = w1;
+        w1 = w;
+        return y;
+    }
+};
+
+struct ButterworthKernel : ButterworthRecursion<double> {
     static ButterworthKernel of(const filters::SosStage& stage, const filters::ChannelState& channel)
     {
         const filters::SectionState& section = channel.sections[0];
-        return {stage.a1, stage.a2, stage.b0, stage.b1, stage.b2, section.w1, section.w2, channel.bias};
+        return {{stage.a1, stage.a2, stage.b0, stage.b1, stage.b2, section.w1, section.w2, channel.bias}};
     }
 
     void storeState(filters::ChannelState& channel) const
@@ -30,17 +48,10 @@ struct ButterworthKernel {
         channel.bias = bias;
     }
 
-    // One sample through the stage: the operations of the stage chain's own
-    // loop, in its order, in double; the result rounded to float.
+    // In double, the result rounded to float.
     float step(float sample)
     {
-        bias = -bias;
-        const double x = static_cast<double>(sample);
-        const double w = ((x - a1 * w1) - a2 * w2) + bias;
-        const double y = (b1 * w1 + b0 * w) + b2 * w2;
-        w2 = w1;
-        w1 = w;
-        return static_cast<float>(y);
+        return static_cast<float>(ButterworthRecursion::step(static_cast<double>(sample)));
     }
 };
 

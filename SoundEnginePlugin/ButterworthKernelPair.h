@@ -6,10 +6,7 @@
 
 namespace quorbel {
 
-struct ButterworthKernelPair {
-    Double2 a1, a2, b0, b1, b2;
-    Double2 w1, w2, bias;
-
+struct ButterworthKernelPair : ButterworthRecursion<Double2> {
     static ButterworthKernelPair of(const ButterworthKernel& first, const ButterworthKernel& second)
     {
         ButterworthKernelPair pair;
@@ -37,12 +34,7 @@ struct ButterworthKernelPair {
     // ButterworthKernel::step on each lane.
     void step(float& first, float& second)
     {
-        bias = -bias;
-        const Double2 x = {static_cast<double>(first), static_cast<double>(second)};
-        const Double2 w = ((x - a1 * w1) - a2 * w2) + bias;
-        const Double2 y = (b1 * w1 + b0 * w) + b2 * w2;
-        w2 = w1;
-        w1 = w;
+        const Double2 y = ButterworthRecursion::step(Double2{static_cast<double>(first), static_cast<double>(second)});
         first = static_cast<float>(y[0]);
         second = static_cast<float>(y[1]);
     }

@@ -7,10 +7,7 @@
 
 namespace quorbel {
 
-struct PeakingKernelPair {
-    Float4 b0, b1, b2, a1, a2;
-    Float4 x1, x2, y1, y2;
-
+struct PeakingKernelPair : PeakingRecursion<Float4> {
     static PeakingKernelPair of(const PeakingKernel& first, const PeakingKernel& second)
     {
         PeakingKernelPair pair;
@@ -41,12 +38,7 @@ struct PeakingKernelPair {
     // PeakingKernel::step on each lane.
     void step(float& first, float& second)
     {
-        const Float4 x = {first, second};
-        const Float4 y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
+        const Float4 y = PeakingRecursion::step(Float4{first, second});
         first = y[0];
         second = y[1];
     }
