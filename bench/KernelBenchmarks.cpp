@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SoundEnginePlugin/BandChain.h"
+#include "SoundEnginePlugin/ButterworthKernel.h"
 #include "SoundEnginePlugin/PeakingSection.h"
 #include "bench/BenchEffect.h"
 #include "bench/StereoBlock.h"
@@ -164,19 +165,9 @@ BENCHMARK(BM_Design);
 __attribute__((noinline)) void boundRecursion(float* samples, int count, const filters::SosStage& stage,
                                               filters::ChannelState& channel)
 {
-    const double a1 = stage.a1, a2 = stage.a2, b0 = stage.b0, b1 = stage.b1, b2 = stage.b2;
-    double w1 = channel.sections[0].w1, w2 = channel.sections[0].w2, bias = channel.bias;
-    for (int i = 0; i < count; ++i) {
-        bias = -bias;
-        const double x = static_cast<double>(samples[i]);
-        const double w = ((x - a1 * w1) - a2 * w2) + bias;
-        const double y = (b1 * w1 + b0 * w) + b2 * w2;
-        w2 = w1;
-        w1 = w;
-        samples[i] = static_cast<float>(y);
-    }
-    channel.sections[0] = filters::SectionState{w1, w2};
-    channel.bias = bias;
+    ButterworthKernel kernel = ButterworthKernel::of(stage, channel);
+    for (int i = 0; i < count; ++i) samples[i] = kernel.step(samples[i]);
+    kernel.storeState(channel);
 }
 
 void BM_Bound(benchmark::State& state)
