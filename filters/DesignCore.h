@@ -53,36 +53,28 @@ public:
     void setupLowPass(int order, double sampleRateHz, double cutoffHz) {
         static_assert(std::is_same_v<Prototype, ButterworthPrototype>, "low pass needs the Butterworth prototype");
         analog.design(orderWithinCapacity(order));
-        BilinearLowPassMap map;
-        map.map(boundedNormalisedCutoff(cutoffHz, sampleRateHz), analog, digital);
-        chain.build(digital);
+        mapAndBuild<BilinearLowPassMap>(sampleRateHz, cutoffHz);
     }
 
     // High pass, normalised to 1 at Nyquist.
     void setupHighPass(int order, double sampleRateHz, double cutoffHz) {
         static_assert(std::is_same_v<Prototype, ButterworthPrototype>, "high pass needs the Butterworth prototype");
         analog.design(orderWithinCapacity(order));
-        BilinearHighPassMap map;
-        map.map(boundedNormalisedCutoff(cutoffHz, sampleRateHz), analog, digital);
-        chain.build(digital);
+        mapAndBuild<BilinearHighPassMap>(sampleRateHz, cutoffHz);
     }
 
     // Low shelf, normalised to 1 at Nyquist; gainDb at DC.
     void setupLowShelf(int order, double sampleRateHz, double cutoffHz, double gainDb) {
         static_assert(std::is_same_v<Prototype, ButterworthShelfPrototype>, "low shelf needs the shelf prototype");
         analog.design(orderWithinCapacity(order), gainDb);
-        BilinearLowPassMap map;
-        map.map(boundedNormalisedCutoff(cutoffHz, sampleRateHz), analog, digital);
-        chain.build(digital);
+        mapAndBuild<BilinearLowPassMap>(sampleRateHz, cutoffHz);
     }
 
     // High shelf, normalised to 1 at DC; gainDb at Nyquist.
     void setupHighShelf(int order, double sampleRateHz, double cutoffHz, double gainDb) {
         static_assert(std::is_same_v<Prototype, ButterworthShelfPrototype>, "high shelf needs the shelf prototype");
         analog.design(orderWithinCapacity(order), gainDb);
-        BilinearHighPassMap map;
-        map.map(boundedNormalisedCutoff(cutoffHz, sampleRateHz), analog, digital);
-        chain.build(digital);
+        mapAndBuild<BilinearHighPassMap>(sampleRateHz, cutoffHz);
     }
 
     StageChain chain;
@@ -90,6 +82,16 @@ public:
     Prototype analog;
 
 private:
+    // The steps every setup runs after its prototype, whether or not the
+    // prototype's roots changed: the bilinear map into the digital layout,
+    // then the normalised chain.
+    template <class Map>
+    void mapAndBuild(double sampleRateHz, double cutoffHz) {
+        Map map;
+        map.map(boundedNormalisedCutoff(cutoffHz, sampleRateHz), analog, digital);
+        chain.build(digital);
+    }
+
     SosStage stageStorage_[kStageCapacity]{};
     RootPair analogPairStorage_[kPairCapacity]{};
     RootPair digitalPairStorage_[kPairCapacity]{};
