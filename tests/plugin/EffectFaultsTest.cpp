@@ -199,17 +199,27 @@ TEST(EffectFaults, PeakingSettingsWithoutAStableSectionBypassTheBand)
         }
     }
 
-    // The same band with a stable setting does filter.
-    PluginHost host;
-    ASSERT_TRUE(host.start());
-    host.allBandsOff();
-    for (const auto& [id, value] : {std::pair<AkPluginParamID, float>{6, 1}, {8, 6}, {9, 23000}, {10, 1}}) {
-        host.set(id, value);
+    // Stable sections do filter, those with poles just inside the unit
+    // circle included.
+    const Case stable[] = {
+        {"23000 Hz at 48000", 48000, 6, 23000, 1},
+        {"+6 dB at 3 Hz, Q 0.707", 48000, 6, 3, 0.707f},
+        {"0 dB at 23999 Hz at 48000", 48000, 0, 23999, 1},
+        {"0 dB at 10 Hz, Q 0.707, at 384000", 384000, 0, 10, 0.707f},
+    };
+    for (const Case& c : stable) {
+        PluginHost host;
+        ASSERT_TRUE(host.start(c.sampleRate));
+        host.allBandsOff();
+        const float settings[] = {1, 1, c.gainDb, c.frequencyHz, c.q};
+        for (int i = 0; i < 5; ++i) host.set(static_cast<AkPluginParamID>(6 + i), settings[i]);
+        HostBlock output = input;
+        host.run(output);
+        const HostBlock expected = referenceOutput(input, [&](MidSide& s) {
+            Peaking(c.gainDb, c.frequencyHz, c.q, static_cast<float>(c.sampleRate)).run(s.side);
+        });
+        EXPECT_TRUE(sameOutput(output, expected)) << c.name;
     }
-    HostBlock output = input;
-    host.run(output);
-    const HostBlock expected = referenceOutput(input, [](MidSide& s) { Peaking(6, 23000, 1, 48000).run(s.side); });
-    EXPECT_TRUE(sameOutput(output, expected)) << "23000 Hz at 48000";
 }
 
 TEST(EffectFaults, MoreValidFramesThanTheBufferHoldsProcessOnlyTheBuffer)
