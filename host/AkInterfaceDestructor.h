@@ -21,11 +21,11 @@
 // storage belongs to its allocator, so it never calls this slot; the
 // interfaces hold nothing to destroy, and the slot ends nothing and frees
 // nothing.
-#define AK_INTERFACE_DESTRUCTOR(Name, access)                         \
-public:                                                               \
+#define AK_INTERFACE_DESTRUCTOR(Name, access)                                    \
+public:                                                                          \
     virtual void* AkDeletingDestructor(unsigned int /*flags*/) { return this; } \
-                                                                      \
-protected:                                                            \
+                                                                                 \
+protected:                                                                       \
     ~Name() = default;
 
 #else
