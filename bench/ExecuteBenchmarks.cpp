@@ -5,8 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchEffect.h"
-#include "bench/StereoBlock.h"
+#include "bench/BenchSession.h"
 
 namespace quorbel::bench {
 
@@ -14,33 +13,37 @@ namespace {
 
 constexpr unsigned kNoiseSeed = 6;
 
-void runBlocks(benchmark::State& state, BenchEffect& effect, StereoBlock& block)
+// A stereo block of `frames` frames of noise in both channels.
+HostBlock noiseInput(benchmark::State& state, float amplitude = 1.0f)
 {
+    const auto frames = static_cast<AkUInt16>(state.range(0));
+    return HostBlock::noise(2, frames, frames, kNoiseSeed, amplitude);
+}
+
+void runBlocks(benchmark::State& state, BenchSession& session, const HostBlock& input)
+{
+    HostBlock block = input;
     for (auto _ : state) {
-        block.refill();
-        effect.execute(block.buffer());
+        block = input;
+        session.execute(block);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * block.frames());
+    state.SetItemsProcessed(state.iterations() * input.validFrames());
 }
 
 // Default settings: every band on, all four on the side signal.
 void BM_ExecuteDefault(benchmark::State& state)
 {
-    BenchEffect effect;
-    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
-    block.setNoiseInput(kNoiseSeed);
-    runBlocks(state, effect, block);
+    BenchSession session;
+    runBlocks(state, session, noiseInput(state));
 }
 BENCHMARK(BM_ExecuteDefault)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
 
 void BM_ExecuteSplit(benchmark::State& state)
 {
-    BenchEffect effect;
-    applySplitSettings(effect);
-    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
-    block.setNoiseInput(kNoiseSeed);
-    runBlocks(state, effect, block);
+    BenchSession session;
+    applySplitSettings(session);
+    runBlocks(state, session, noiseInput(state));
 }
 BENCHMARK(BM_ExecuteSplit)->Arg(1024);
 
@@ -48,16 +51,16 @@ BENCHMARK(BM_ExecuteSplit)->Arg(1024);
 // four band objects and designs both Butterworth bands.
 void BM_ExecuteRebuild(benchmark::State& state)
 {
-    BenchEffect effect;
-    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
-    block.setNoiseInput(kNoiseSeed);
+    BenchSession session;
+    const HostBlock input = noiseInput(state);
+    HostBlock block = input;
     for (auto _ : state) {
-        effect.set(8, 0.0f);  // band 2's gain, unchanged: the mark alone rebuilds
-        block.refill();
-        effect.execute(block.buffer());
+        session.set(8, 0.0f);  // band 2's gain, unchanged: the mark alone rebuilds
+        block = input;
+        session.execute(block);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * block.frames());
+    state.SetItemsProcessed(state.iterations() * input.validFrames());
 }
 BENCHMARK(BM_ExecuteRebuild)->Arg(1024);
 
@@ -68,26 +71,25 @@ BENCHMARK(BM_ExecuteRebuild)->Arg(1024);
 // The figure is that steady state.
 void BM_ExecuteSilenceTail(benchmark::State& state)
 {
-    BenchEffect effect;
-    applySplitSettings(effect);
-    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
-    block.setNoiseInput(kNoiseSeed, 1000.0f);
-    effect.execute(block.buffer());
-    block.setSilentInput();
-    runBlocks(state, effect, block);
+    BenchSession session;
+    applySplitSettings(session);
+    HostBlock loud = noiseInput(state, 1000.0f);
+    session.execute(loud);
+    const auto frames = static_cast<AkUInt16>(state.range(0));
+    runBlocks(state, session, HostBlock(2, frames, frames));
 }
 BENCHMARK(BM_ExecuteSilenceTail)->Arg(1024);
 
 // The refill alone, to read the figures above without it.
 void BM_Refill(benchmark::State& state)
 {
-    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
-    block.setNoiseInput(kNoiseSeed);
+    const HostBlock input = noiseInput(state);
+    HostBlock block = input;
     for (auto _ : state) {
-        block.refill();
+        block = input;
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * block.frames());
+    state.SetItemsProcessed(state.iterations() * input.validFrames());
 }
 BENCHMARK(BM_Refill)->Arg(1024);
 

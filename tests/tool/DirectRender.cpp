@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "host/IAkPlugin.h"
-#include "tools/hostkit/PluginLibrary.h"
-#include "tools/hostkit/TrackingAllocator.h"
+#include "hostkit/PluginLibrary.h"
+#include "hostkit/TrackingAllocator.h"
 
 namespace quorbel::tooltest {
 
@@ -30,8 +30,7 @@ Audio renderDirect(const Audio& input, const DirectSettings& settings, AkUInt16 
         return output;
     }
 
-    hostkit::TrackingAllocator allocator;
-    allocator.keepHistory(false);
+    hostkit::TrackingAllocator allocator(hostkit::Bookkeeping::LiveBlocks);
     AK::IAkPluginParam* params = record->pCreateParamFunc(&allocator);
     EXPECT_NE(params, nullptr);
     if (params == nullptr) return output;

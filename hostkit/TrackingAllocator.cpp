@@ -1,7 +1,6 @@
-#include "tools/hostkit/TrackingAllocator.h"
+#include "hostkit/TrackingAllocator.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace quorbel::hostkit {
@@ -20,28 +19,44 @@ bool guardIntact(const unsigned char* bytes)
 
 }  // namespace
 
+TrackingAllocator::TrackingAllocator(Bookkeeping bookkeeping, MemorySource memory)
+    : bookkeeping_(bookkeeping), memory_(memory)
+{
+}
+
 TrackingAllocator::~TrackingAllocator()
 {
     for (const auto& [pointer, block] : live_) {
         (void)block;
-        std::free(static_cast<unsigned char*>(pointer) - kGuard);
+        memory_.release(static_cast<unsigned char*>(pointer) - kGuard);
     }
 }
 
 void* TrackingAllocator::Malloc(std::size_t size, const char* file, AkUInt32 line)
 {
     const std::size_t index = requests_++;
-    const std::size_t record = keepHistory_ ? records_.size() : kNoRecord;
-    if (keepHistory_) {
+    if (bookkeeping_ == Bookkeeping::CountsOnly) {
+        // A request of 0 bytes still gets a block of its own, as from malloc.
+        void* block = shouldFail(index) ? nullptr : memory_.allocate(size == 0 ? 1 : size);
+        if (block == nullptr) noteRefusal(size, file, line);
+        return block;
+    }
+
+    const std::size_t record = bookkeeping_ == Bookkeeping::History ? records_.size() : kNoRecord;
+    if (record != kNoRecord) {
         AllocationRecord entry;
         entry.size = size;
         entry.file = file ? file : "";
         entry.line = line;
         records_.push_back(std::move(entry));
     }
-    unsigned char* raw = shouldFail(index) ? nullptr : static_cast<unsigned char*>(std::malloc(size + 2 * kGuard));
+    // A size the guard zones would wrap round is one no memory can hold.
+    const bool fits = size <= static_cast<std::size_t>(-1) - 2 * kGuard;
+    unsigned char* raw =
+        shouldFail(index) || !fits ? nullptr : static_cast<unsigned char*>(memory_.allocate(size + 2 * kGuard));
     if (raw == nullptr) {
         if (record != kNoRecord) records_[record].failed = true;
+        noteRefusal(size, file, line);
         return nullptr;
     }
     std::memset(raw, kGuardByte, kGuard);
@@ -54,6 +69,16 @@ void* TrackingAllocator::Malloc(std::size_t size, const char* file, AkUInt32 lin
 
 void TrackingAllocator::Free(void* pointer)
 {
+    if (bookkeeping_ == Bookkeeping::CountsOnly) {
+        if (pointer == nullptr) {
+            ++badFrees_;
+            return;
+        }
+        ++frees_;
+        memory_.release(pointer);
+        return;
+    }
+
     const auto found = live_.find(pointer);
     if (found == live_.end()) {
         ++badFrees_;
@@ -65,7 +90,16 @@ void TrackingAllocator::Free(void* pointer)
     if (block.record != kNoRecord) records_[block.record].live = false;
     live_.erase(found);
     ++frees_;
-    std::free(raw);
+    memory_.release(raw);
+}
+
+void TrackingAllocator::noteRefusal(std::size_t size, const char* file, AkUInt32 line)
+{
+    if (refused_++ > 0) return;
+    firstRefusal_.size = size;
+    firstRefusal_.file = file ? file : "";
+    firstRefusal_.line = line;
+    firstRefusal_.failed = true;
 }
 
 void TrackingAllocator::failRequest(std::size_t index) { failIndexes_.push_back(index); }
@@ -81,7 +115,14 @@ void TrackingAllocator::stopFailing()
 bool TrackingAllocator::shouldFail(std::size_t index) const
 {
     return index >= failFrom_ ||
-           std::find(failIndexes_.begin(), failIndexes_.end(), index) != failIndexes_.end();
+           (!failIndexes_.empty() && std::find(failIndexes_.begin(), failIndexes_.end(), index) != failIndexes_.end());
+}
+
+std::size_t TrackingAllocator::liveCount() const
+{
+    if (bookkeeping_ != Bookkeeping::CountsOnly) return live_.size();
+    const std::size_t granted = requests_ - refused_;
+    return granted > frees_ ? granted - frees_ : 0;
 }
 
 std::size_t TrackingAllocator::liveBytes() const
@@ -96,8 +137,8 @@ std::size_t TrackingAllocator::liveBytes() const
 
 void TrackingAllocator::reserve(std::size_t count)
 {
-    records_.reserve(records_.size() + count);
-    live_.reserve(live_.size() + count);
+    if (bookkeeping_ == Bookkeeping::History) records_.reserve(records_.size() + count);
+    if (bookkeeping_ != Bookkeeping::CountsOnly) live_.reserve(live_.size() + count);
 }
 
 }  // namespace quorbel::hostkit

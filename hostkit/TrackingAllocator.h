@@ -2,9 +2,11 @@
 // The host's allocator for plug-ins, with the bookkeeping a test host wants:
 // every request is recorded with its size and source location, frees are
 // checked against live blocks, guard bytes around each block catch overruns,
-// and any request can be made to fail on demand.
+// refused requests are counted, and any request can be made to fail on
+// demand.
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,9 +23,30 @@ struct AllocationRecord {
     bool live = false;    // handed out and not yet freed
 };
 
+// How much an allocator keeps about its blocks. Chosen once, at construction.
+enum class Bookkeeping {
+    // Every request recorded, live blocks tracked, guard zones checked.
+    History,
+    // Live blocks tracked and guard zones checked, but no record per request,
+    // so a long-running host does not grow with every block it renders.
+    LiveBlocks,
+    // Counts alone: blocks come straight from the memory source with no
+    // guard zones and nothing kept per block, for a host whose figures must
+    // hold the plug-in's work and not the bookkeeping. A free of null counts
+    // as bad; other bad frees and overruns go unnoticed, and liveBytes() is 0.
+    CountsOnly,
+};
+
+// Where the blocks come from; std::malloc and std::free unless a host
+// supplies its own.
+struct MemorySource {
+    void* (*allocate)(std::size_t size) = std::malloc;
+    void (*release)(void* pointer) = std::free;
+};
+
 class TrackingAllocator final : public AK::IAkPluginMemAlloc {
 public:
-    TrackingAllocator() = default;
+    explicit TrackingAllocator(Bookkeeping bookkeeping = Bookkeeping::History, MemorySource memory = {});
     ~TrackingAllocator();
     TrackingAllocator(const TrackingAllocator&) = delete;
     TrackingAllocator& operator=(const TrackingAllocator&) = delete;
@@ -38,25 +61,28 @@ public:
     void failFrom(std::size_t index);
     void stopFailing();
 
+    Bookkeeping bookkeeping() const { return bookkeeping_; }
     std::size_t requestCount() const { return requests_; }
+    // Requests answered with null: refused on demand, or because the memory
+    // source had nothing.
+    std::size_t refusedCount() const { return refused_; }
     std::size_t freeCount() const { return frees_; }
-    std::size_t liveCount() const { return live_.size(); }
+    std::size_t liveCount() const;
     std::size_t liveBytes() const;
     // Frees of null, of a pointer never handed out, or of one already freed.
     std::size_t badFreeCount() const { return badFrees_; }
     // Blocks whose guard bytes were overwritten, found when they were freed.
     std::size_t guardViolationCount() const { return guardViolations_; }
 
+    // The first refused request: its size, file and line (failed is set).
+    // Meaningful only while refusedCount() is not 0.
+    const AllocationRecord& firstRefusal() const { return firstRefusal_; }
+
+    // With Bookkeeping::History, every request in order.
     const std::vector<AllocationRecord>& records() const { return records_; }
 
     // Reserve bookkeeping room so that `count` further requests do not grow it.
     void reserve(std::size_t count);
-
-    // With history off, no AllocationRecord is kept (records() stays as it
-    // is) and the bookkeeping holds live blocks only, so a long-running host
-    // does not grow with every block it renders. Counts, guard checks and
-    // failure injection work as before. On by default.
-    void keepHistory(bool keep) { keepHistory_ = keep; }
 
 private:
     static constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
@@ -67,11 +93,15 @@ private:
     };
 
     bool shouldFail(std::size_t index) const;
+    void noteRefusal(std::size_t size, const char* file, AkUInt32 line);
 
+    Bookkeeping bookkeeping_;
+    MemorySource memory_;
     std::vector<AllocationRecord> records_;
     std::unordered_map<void*, LiveBlock> live_;  // user pointer -> its block
     std::size_t requests_ = 0;
-    bool keepHistory_ = true;
+    std::size_t refused_ = 0;
+    AllocationRecord firstRefusal_;
     std::vector<std::size_t> failIndexes_;
     std::size_t failFrom_ = static_cast<std::size_t>(-1);
     std::size_t frees_ = 0;
