@@ -47,6 +47,10 @@ TEST(Refusals, EachFailsTheCommandAndSaysWhatWasRefused)
          {"render", "@in.wav", "@out.wav", "--plugin", picky, "--set", "band4Q=2"},
          {"refused SetParam of band4Q = 2 (result 31)"},
          {"out.wav"}},
+        {"render with a refused automated setting",
+         {"render", "@in.wav", "@out.wav", "--plugin", picky, "--automate", "band4Q=0:1,0.01:2"},
+         {"refused SetParam of band4Q = 1 before frame 0 (result 31)"},
+         {"out.wav"}},
     };
     for (const RefusalCase& c : cases) {
         ScratchFolder folder;
