@@ -37,7 +37,7 @@ void* TrackingAllocator::Malloc(std::size_t size, const char* file, AkUInt32 lin
     const std::size_t index = requests_++;
     if (bookkeeping_ == Bookkeeping::CountsOnly) {
         // A request of 0 bytes still gets a block of its own, as from malloc.
-        void* block = shouldFail(index) ? nullptr : memory_.allocate(size == 0 ? 1 : size);
+        void* block = shouldFail(index, size) ? nullptr : memory_.allocate(size == 0 ? 1 : size);
         if (block == nullptr) noteRefusal(size, file, line);
         return block;
     }
@@ -53,7 +53,7 @@ void* TrackingAllocator::Malloc(std::size_t size, const char* file, AkUInt32 lin
     // A size the guard zones would wrap round is one no memory can hold.
     const bool fits = size <= static_cast<std::size_t>(-1) - 2 * kGuard;
     unsigned char* raw =
-        shouldFail(index) || !fits ? nullptr : static_cast<unsigned char*>(memory_.allocate(size + 2 * kGuard));
+        shouldFail(index, size) || !fits ? nullptr : static_cast<unsigned char*>(memory_.allocate(size + 2 * kGuard));
     if (raw == nullptr) {
         if (record != kNoRecord) records_[record].failed = true;
         noteRefusal(size, file, line);
@@ -112,9 +112,9 @@ void TrackingAllocator::stopFailing()
     failFrom_ = static_cast<std::size_t>(-1);
 }
 
-bool TrackingAllocator::shouldFail(std::size_t index) const
+bool TrackingAllocator::shouldFail(std::size_t index, std::size_t size) const
 {
-    return index >= failFrom_ ||
+    return index >= failFrom_ || (refuseEmpty_ && size == 0) ||
            (!failIndexes_.empty() && std::find(failIndexes_.begin(), failIndexes_.end(), index) != failIndexes_.end());
 }
 

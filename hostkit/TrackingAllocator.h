@@ -59,6 +59,9 @@ public:
     void failRequest(std::size_t index);
     // Refuse every request from this index on.
     void failFrom(std::size_t index);
+    // Answer every request for 0 bytes with null, as some engines'
+    // allocators do (stopFailing() leaves this as it is).
+    void refuseEmptyRequests(bool refuse) { refuseEmpty_ = refuse; }
     void stopFailing();
 
     Bookkeeping bookkeeping() const { return bookkeeping_; }
@@ -92,7 +95,7 @@ private:
         std::size_t record = kNoRecord;  // index in records_, if history is kept
     };
 
-    bool shouldFail(std::size_t index) const;
+    bool shouldFail(std::size_t index, std::size_t size) const;
     void noteRefusal(std::size_t size, const char* file, AkUInt32 line);
 
     Bookkeeping bookkeeping_;
@@ -104,6 +107,7 @@ private:
     AllocationRecord firstRefusal_;
     std::vector<std::size_t> failIndexes_;
     std::size_t failFrom_ = static_cast<std::size_t>(-1);
+    bool refuseEmpty_ = false;
     std::size_t frees_ = 0;
     std::size_t badFrees_ = 0;
     std::size_t guardViolations_ = 0;

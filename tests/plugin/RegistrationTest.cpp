@@ -26,14 +26,14 @@ TEST(Registration, TheListHoldsOneQuorbelRecord)
 
 TEST(Registration, FactoriesWithoutStorageGiveNull)
 {
-    const AK::PluginRegistration* record = pluginRecord();
-    ASSERT_NE(record, nullptr);
-    hostkit::TrackingAllocator allocator;
-    allocator.failFrom(0);
-    EXPECT_EQ(record->pCreateFunc(&allocator), nullptr);
-    EXPECT_EQ(record->pCreateParamFunc(&allocator), nullptr);
-    EXPECT_EQ(allocator.requestCount(), 2u);
-    EXPECT_EQ(allocator.liveCount(), 0u);
+    ASSERT_NE(pluginRecord(), nullptr);
+    QuorbelSession host;
+    host.allocator().failFrom(0);
+    EXPECT_EQ(host.createEffect(), nullptr);
+    EXPECT_EQ(host.makeParams(), AK_NotImplemented);
+    EXPECT_EQ(host.params(), nullptr);
+    EXPECT_EQ(host.allocator().requestCount(), 2u);
+    EXPECT_EQ(host.allocator().liveCount(), 0u);
 }
 
 TEST(Registration, ANewEffectHoldsNoBandUntilInit)
