@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(_MSC_VER)
+#define QUORBEL_OUT_OF_LINE __declspec(noinline)
+#else
+#define QUORBEL_OUT_OF_LINE __attribute__((noinline))
+#endif
+
 namespace quorbel::hostkit {
 
 namespace {
@@ -22,26 +28,80 @@ bool guardIntact(const unsigned char* bytes)
 TrackingAllocator::TrackingAllocator(Bookkeeping bookkeeping, MemorySource memory)
     : bookkeeping_(bookkeeping), memory_(memory)
 {
+    updatePlain();
 }
 
 TrackingAllocator::~TrackingAllocator()
 {
     for (const auto& [pointer, block] : live_) {
         (void)block;
-        memory_.release(static_cast<unsigned char*>(pointer) - kGuard);
+        release(static_cast<unsigned char*>(pointer) - kGuard);
     }
 }
 
+QUORBEL_OUT_OF_LINE void TrackingAllocator::noteRefusal(const Request& request)
+{
+    if (refused_++ > 0) return;
+    firstRefusal_.size = request.size;
+    firstRefusal_.file = request.file ? request.file : "";
+    firstRefusal_.line = request.line;
+    firstRefusal_.failed = true;
+}
+
+// The plain path is what a benchmark host pays per request; the rest is
+// out of line.
 void* TrackingAllocator::Malloc(std::size_t size, const char* file, AkUInt32 line)
 {
-    const std::size_t index = requests_++;
-    if (bookkeeping_ == Bookkeeping::CountsOnly) {
-        // A request of 0 bytes still gets a block of its own, as from malloc.
-        void* block = shouldFail(index, size) ? nullptr : memory_.allocate(size == 0 ? 1 : size);
-        if (block == nullptr) noteRefusal(size, file, line);
-        return block;
-    }
+    return plain_ ? mallocPlain(size, file, line) : mallocChecked(size, file, line);
+}
 
+QUORBEL_OUT_OF_LINE void* TrackingAllocator::mallocPlain(std::size_t size, const char* file, AkUInt32 line)
+{
+    ++requests_;
+    // Kept here rather than across the call, so that the path saves no more
+    // than this pointer.
+    pending_ = {size, file, line};
+    // A request of 0 bytes still gets a block of its own, as from malloc.
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    noteRefusal(pending_);
+    return nullptr;
+}
+
+void TrackingAllocator::Free(void* pointer)
+{
+    if (plain_ && pointer != nullptr) {
+        ++frees_;
+        std::free(pointer);
+        return;
+    }
+    freeChecked(pointer);
+}
+
+QUORBEL_OUT_OF_LINE void* TrackingAllocator::mallocChecked(std::size_t size, const char* file, AkUInt32 line)
+{
+    const std::size_t index = requests_++;
+    if (bookkeeping_ != Bookkeeping::CountsOnly) return mallocTracked(index, size, file, line);
+    void* block = shouldFail(index, size) ? nullptr : allocate(size == 0 ? 1 : size);
+    if (block == nullptr) noteRefusal({size, file, line});
+    return block;
+}
+
+QUORBEL_OUT_OF_LINE void TrackingAllocator::freeChecked(void* pointer)
+{
+    if (bookkeeping_ != Bookkeeping::CountsOnly) {
+        freeTracked(pointer);
+        return;
+    }
+    if (pointer == nullptr) {
+        ++badFrees_;
+        return;
+    }
+    ++frees_;
+    release(pointer);
+}
+
+void* TrackingAllocator::mallocTracked(std::size_t index, std::size_t size, const char* file, AkUInt32 line)
+{
     const std::size_t record = bookkeeping_ == Bookkeeping::History ? records_.size() : kNoRecord;
     if (record != kNoRecord) {
         AllocationRecord entry;
@@ -53,10 +113,10 @@ void* TrackingAllocator::Malloc(std::size_t size, const char* file, AkUInt32 lin
     // A size the guard zones would wrap round is one no memory can hold.
     const bool fits = size <= static_cast<std::size_t>(-1) - 2 * kGuard;
     unsigned char* raw =
-        shouldFail(index, size) || !fits ? nullptr : static_cast<unsigned char*>(memory_.allocate(size + 2 * kGuard));
+        shouldFail(index, size) || !fits ? nullptr : static_cast<unsigned char*>(allocate(size + 2 * kGuard));
     if (raw == nullptr) {
         if (record != kNoRecord) records_[record].failed = true;
-        noteRefusal(size, file, line);
+        noteRefusal({size, file, line});
         return nullptr;
     }
     std::memset(raw, kGuardByte, kGuard);
@@ -67,18 +127,8 @@ void* TrackingAllocator::Malloc(std::size_t size, const char* file, AkUInt32 lin
     return user;
 }
 
-void TrackingAllocator::Free(void* pointer)
+void TrackingAllocator::freeTracked(void* pointer)
 {
-    if (bookkeeping_ == Bookkeeping::CountsOnly) {
-        if (pointer == nullptr) {
-            ++badFrees_;
-            return;
-        }
-        ++frees_;
-        memory_.release(pointer);
-        return;
-    }
-
     const auto found = live_.find(pointer);
     if (found == live_.end()) {
         ++badFrees_;
@@ -90,32 +140,58 @@ void TrackingAllocator::Free(void* pointer)
     if (block.record != kNoRecord) records_[block.record].live = false;
     live_.erase(found);
     ++frees_;
-    memory_.release(raw);
+    release(raw);
 }
 
-void TrackingAllocator::noteRefusal(std::size_t size, const char* file, AkUInt32 line)
+void TrackingAllocator::failRequest(std::size_t index)
 {
-    if (refused_++ > 0) return;
-    firstRefusal_.size = size;
-    firstRefusal_.file = file ? file : "";
-    firstRefusal_.line = line;
-    firstRefusal_.failed = true;
+    failIndexes_.push_back(index);
+    updatePlain();
 }
 
-void TrackingAllocator::failRequest(std::size_t index) { failIndexes_.push_back(index); }
+void TrackingAllocator::failFrom(std::size_t index)
+{
+    failFrom_ = index;
+    updatePlain();
+}
 
-void TrackingAllocator::failFrom(std::size_t index) { failFrom_ = index; }
+void TrackingAllocator::refuseEmptyRequests(bool refuse)
+{
+    refuseEmpty_ = refuse;
+    updatePlain();
+}
 
 void TrackingAllocator::stopFailing()
 {
     failIndexes_.clear();
     failFrom_ = static_cast<std::size_t>(-1);
+    updatePlain();
+}
+
+void TrackingAllocator::updatePlain()
+{
+    plain_ = bookkeeping_ == Bookkeeping::CountsOnly && memory_.allocate == nullptr && memory_.release == nullptr &&
+             failIndexes_.empty() && failFrom_ == static_cast<std::size_t>(-1) && !refuseEmpty_;
 }
 
 bool TrackingAllocator::shouldFail(std::size_t index, std::size_t size) const
 {
     return index >= failFrom_ || (refuseEmpty_ && size == 0) ||
-           (!failIndexes_.empty() && std::find(failIndexes_.begin(), failIndexes_.end(), index) != failIndexes_.end());
+           std::find(failIndexes_.begin(), failIndexes_.end(), index) != failIndexes_.end();
+}
+
+void* TrackingAllocator::allocate(std::size_t size) const
+{
+    return memory_.allocate ? memory_.allocate(size) : std::malloc(size);
+}
+
+void TrackingAllocator::release(void* pointer) const
+{
+    if (memory_.release) {
+        memory_.release(pointer);
+    } else {
+        std::free(pointer);
+    }
 }
 
 std::size_t TrackingAllocator::liveCount() const

@@ -37,11 +37,11 @@ enum class Bookkeeping {
     CountsOnly,
 };
 
-// Where the blocks come from; std::malloc and std::free unless a host
-// supplies its own.
+// Where the blocks come from: std::malloc and std::free unless a host
+// supplies its own (both, or neither).
 struct MemorySource {
-    void* (*allocate)(std::size_t size) = std::malloc;
-    void (*release)(void* pointer) = std::free;
+    void* (*allocate)(std::size_t size) = nullptr;
+    void (*release)(void* pointer) = nullptr;
 };
 
 class TrackingAllocator final : public AK::IAkPluginMemAlloc {
@@ -61,7 +61,7 @@ public:
     void failFrom(std::size_t index);
     // Answer every request for 0 bytes with null, as some engines'
     // allocators do (stopFailing() leaves this as it is).
-    void refuseEmptyRequests(bool refuse) { refuseEmpty_ = refuse; }
+    void refuseEmptyRequests(bool refuse);
     void stopFailing();
 
     Bookkeeping bookkeeping() const { return bookkeeping_; }
@@ -95,20 +95,41 @@ private:
         std::size_t record = kNoRecord;  // index in records_, if history is kept
     };
 
-    bool shouldFail(std::size_t index, std::size_t size) const;
-    void noteRefusal(std::size_t size, const char* file, AkUInt32 line);
+    struct Request {
+        std::size_t size;
+        const char* file;
+        AkUInt32 line;
+    };
 
+    // Counts only, std::malloc and std::free, nothing to refuse on demand:
+    // then Malloc and Free take the plain path, the shortest there is.
+    void updatePlain();
+    void* mallocPlain(std::size_t size, const char* file, AkUInt32 line);
+    // Everything but the plain path.
+    void* mallocChecked(std::size_t size, const char* file, AkUInt32 line);
+    void freeChecked(void* pointer);
+    // Malloc and Free with live blocks and guard zones.
+    void* mallocTracked(std::size_t index, std::size_t size, const char* file, AkUInt32 line);
+    void freeTracked(void* pointer);
+    bool shouldFail(std::size_t index, std::size_t size) const;
+    void* allocate(std::size_t size) const;
+    void release(void* pointer) const;
+    void noteRefusal(const Request& request);
+
+    // What the plain path touches comes first.
+    bool plain_ = false;
+    std::size_t requests_ = 0;
+    std::size_t frees_ = 0;
+    Request pending_{};  // the plain path's request while malloc answers
     Bookkeeping bookkeeping_;
     MemorySource memory_;
     std::vector<AllocationRecord> records_;
     std::unordered_map<void*, LiveBlock> live_;  // user pointer -> its block
-    std::size_t requests_ = 0;
     std::size_t refused_ = 0;
     AllocationRecord firstRefusal_;
     std::vector<std::size_t> failIndexes_;
     std::size_t failFrom_ = static_cast<std::size_t>(-1);
     bool refuseEmpty_ = false;
-    std::size_t frees_ = 0;
     std::size_t badFrees_ = 0;
     std::size_t guardViolations_ = 0;
 };

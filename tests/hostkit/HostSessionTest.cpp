@@ -366,5 +366,29 @@ TEST(TrackingAllocator, CountsOnlyKeepsCountsAndTheMemorySourcesRefusals)
     EXPECT_TRUE(allocator.records().empty());
 }
 
+TEST(TrackingAllocator, CountsOnlyWithMallocCountsTheSameWhetherOrNotARefusalIsArmed)
+{
+    TrackingAllocator allocator(Bookkeeping::CountsOnly);
+    void* first = allocator.Malloc(32, "a", 1);
+    allocator.failRequest(1);
+    void* refused = allocator.Malloc(32, "b", 2);
+    void* second = allocator.Malloc(0, "c", 3);
+    allocator.stopFailing();
+    void* third = allocator.Malloc(32, "d", 4);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_NE(second, nullptr);
+    EXPECT_NE(third, nullptr);
+    EXPECT_EQ(allocator.requestCount(), 4u);
+    EXPECT_EQ(allocator.refusedCount(), 1u);
+    EXPECT_EQ(allocator.firstRefusal().file, "b");
+    EXPECT_EQ(allocator.liveCount(), 3u);
+    for (void* block : {first, second, third}) allocator.Free(block);
+    allocator.Free(nullptr);
+    EXPECT_EQ(allocator.freeCount(), 3u);
+    EXPECT_EQ(allocator.badFreeCount(), 1u);
+    EXPECT_EQ(allocator.liveCount(), 0u);
+}
+
 }  // namespace
 }  // namespace quorbel::hostkit::test
