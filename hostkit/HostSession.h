@@ -68,7 +68,7 @@ struct RefusedCall {
 class HostSession {
 public:
     // A session over `record`, which must stay valid as long as the session
-    // (its library stays loaded); with null every call is refused. Nothing
+    // (its library stays loaded); with null every call is declined. Nothing
     // is created yet.
     explicit HostSession(const AK::PluginRegistration* record, Bookkeeping bookkeeping = Bookkeeping::History,
                          MemorySource memory = {});
@@ -80,7 +80,8 @@ public:
 
     // The parameter object from its factory, then Init with the stored block
     // (none: the plug-in's defaults). Returns Init's result, or
-    // AK_NotImplemented when there is no factory's object to Init.
+    // AK_NotImplemented when the factory gives nothing or a parameter object
+    // exists already.
     AKRESULT makeParams(const void* block = nullptr, AkUInt32 blockSize = 0);
     // SetParam with the value as a 32-bit float, as the engine sends it.
     AKRESULT set(AkPluginParamID id, float value);
@@ -88,7 +89,8 @@ public:
     // gives nothing (or an effect exists already).
     AK::IAkInPlaceEffectPlugin* createEffect();
     // Init of the created effect with the allocator, the context, the
-    // parameter object and the format.
+    // parameter object and the format; AK_NotImplemented without an effect
+    // or a parameter object.
     AKRESULT initEffect(AkUInt32 sampleRate = 48000, AkUInt8 channels = 2);
     // createEffect(), then initEffect(). AK_NotImplemented when the factory
     // gives nothing.
@@ -121,8 +123,8 @@ public:
     // The frames executed so far: the first frame of the next block.
     std::int64_t position() const { return position_; }
 
-    // Term on the effect (without it, on the parameter object). Each leaves
-    // its object gone whatever it returns.
+    // Term on the effect, and Term on the parameter object. Each leaves its
+    // object gone whatever Term returns.
     AKRESULT termEffect();
     AKRESULT termParams();
     // Term on the effect, then on the parameter object, those that exist.
