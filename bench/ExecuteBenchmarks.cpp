@@ -13,29 +13,50 @@ namespace {
 
 constexpr unsigned kNoiseSeed = 6;
 
-// A stereo block of `frames` frames of noise in both channels.
-HostBlock noiseInput(benchmark::State& state, float amplitude = 1.0f)
+// The host buffer and the input it is refilled from before every block, both
+// stereo blocks of state.range(0) frames. The buffer is made first, so that it
+// lies below its input in memory, as it always has in these benchmarks:
+// glibc's memcpy copies 8 KB here several times slower when the destination
+// lies just above the source.
+struct Refill {
+    HostBlock block;
+    HostBlock input;
+
+    void operator()() { block = input; }
+};
+
+// Silence, unless the input is given noise.
+Refill refill(benchmark::State& state)
 {
     const auto frames = static_cast<AkUInt16>(state.range(0));
-    return HostBlock::noise(2, frames, frames, kNoiseSeed, amplitude);
+    return Refill{HostBlock(2, frames, frames), HostBlock(2, frames, frames)};
 }
 
-void runBlocks(benchmark::State& state, BenchSession& session, const HostBlock& input)
+// Uniform noise in [-amplitude, amplitude) in both channels.
+Refill noiseRefill(benchmark::State& state, float amplitude = 1.0f)
 {
-    HostBlock block = input;
+    Refill blocks = refill(state);
+    const AkUInt16 frames = blocks.input.maxFrames();
+    blocks.input = HostBlock::noise(2, frames, frames, kNoiseSeed, amplitude);  // into the input's own samples
+    return blocks;
+}
+
+void runBlocks(benchmark::State& state, BenchSession& session, Refill& blocks)
+{
     for (auto _ : state) {
-        block = input;
-        session.execute(block);
+        blocks();
+        session.execute(blocks.block);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * input.validFrames());
+    state.SetItemsProcessed(state.iterations() * blocks.input.validFrames());
 }
 
 // Default settings: every band on, all four on the side signal.
 void BM_ExecuteDefault(benchmark::State& state)
 {
     BenchSession session;
-    runBlocks(state, session, noiseInput(state));
+    Refill blocks = noiseRefill(state);
+    runBlocks(state, session, blocks);
 }
 BENCHMARK(BM_ExecuteDefault)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
 
@@ -43,7 +64,8 @@ void BM_ExecuteSplit(benchmark::State& state)
 {
     BenchSession session;
     applySplitSettings(session);
-    runBlocks(state, session, noiseInput(state));
+    Refill blocks = noiseRefill(state);
+    runBlocks(state, session, blocks);
 }
 BENCHMARK(BM_ExecuteSplit)->Arg(1024);
 
@@ -58,8 +80,7 @@ enum MovingBands : unsigned { kButterworthBands = 1, kPeakingBands = 2 };
 void runAutomated(benchmark::State& state, unsigned moving)
 {
     BenchSession session;
-    const HostBlock input = noiseInput(state);
-    HostBlock block = input;
+    Refill blocks = noiseRefill(state);
     constexpr int kSteps = 512;
     int step = 0;
     for (auto _ : state) {
@@ -73,11 +94,11 @@ void runAutomated(benchmark::State& state, unsigned moving)
             session.set(8, -6.0f + 12.0f * phase);  // band 2 gain
             session.set(13, 6.0f - 12.0f * phase);  // band 3 gain
         }
-        block = input;
-        session.execute(block);
+        blocks();
+        session.execute(blocks.block);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * input.validFrames());
+    state.SetItemsProcessed(state.iterations() * blocks.input.validFrames());
 }
 
 void BM_ExecuteAutomated(benchmark::State& state) { runAutomated(state, kButterworthBands | kPeakingBands); }
@@ -96,18 +117,17 @@ BENCHMARK(BM_ExecuteAutomatedPeaking)->Arg(64);
 void BM_ExecuteRebuild(benchmark::State& state)
 {
     BenchSession session;
-    const HostBlock input = noiseInput(state);
-    HostBlock block = input;
+    Refill blocks = noiseRefill(state);
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
         session.set(4, flip ? 0.0f : 1.0f);
         session.set(20, flip ? 2.0f : 3.0f);
-        block = input;
-        session.execute(block);
+        blocks();
+        session.execute(blocks.block);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * input.validFrames());
+    state.SetItemsProcessed(state.iterations() * blocks.input.validFrames());
 }
 BENCHMARK(BM_ExecuteRebuild)->Arg(1024);
 
@@ -120,23 +140,22 @@ void BM_ExecuteSilenceTail(benchmark::State& state)
 {
     BenchSession session;
     applySplitSettings(session);
-    HostBlock loud = noiseInput(state, 1000.0f);
-    session.execute(loud);
-    const auto frames = static_cast<AkUInt16>(state.range(0));
-    runBlocks(state, session, HostBlock(2, frames, frames));
+    Refill loud = noiseRefill(state, 1000.0f);
+    session.execute(loud.input);
+    Refill blocks = refill(state);
+    runBlocks(state, session, blocks);
 }
 BENCHMARK(BM_ExecuteSilenceTail)->Arg(1024);
 
 // The refill alone, to read the figures above without it.
 void BM_Refill(benchmark::State& state)
 {
-    const HostBlock input = noiseInput(state);
-    HostBlock block = input;
+    Refill blocks = noiseRefill(state);
     for (auto _ : state) {
-        block = input;
+        blocks();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * input.validFrames());
+    state.SetItemsProcessed(state.iterations() * blocks.input.validFrames());
 }
 BENCHMARK(BM_Refill)->Arg(1024);
 
