@@ -7,9 +7,6 @@
 #include "SoundEnginePlugin/QuorbelFXIds.h"
 #include "hostkit/PluginLibrary.h"
 
-// The list head the plug-in's registration record, linked in, pushes itself onto.
-extern "C" AK::PluginRegistration* g_pAKPluginList;
-
 namespace quorbel::bench {
 
 namespace {

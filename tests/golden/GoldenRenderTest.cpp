@@ -1,6 +1,7 @@
-// Every golden case through the built library, loaded as the engine loads it
-// and hosted by a host-kit session, at every block size: the hash of the
-// output must be the recorded one.
+// Every golden case at every block size: the hash of the output must be the
+// recorded one. Built twice: against the shared library, loaded as the engine
+// loads it, and (QUORBEL_GOLDEN_STATIC) against the static archive linked
+// into this program, whose record is on the program's own list.
 // QUORBEL_GOLDEN_PRINT=1 prints the table of hashes this build gives.
 
 #include <gtest/gtest.h>
@@ -11,12 +12,23 @@
 #include <string>
 
 #include "SoundEnginePlugin/QuorbelFXIds.h"
-#include "hostkit/HostSession.h"
 #include "hostkit/PluginLibrary.h"
 #include "tests/golden/GoldenCases.h"
+#include "tests/golden/GoldenRender.h"
 
 namespace quorbel::golden {
 namespace {
+
+#if defined(QUORBEL_GOLDEN_STATIC)
+const char* const kWhere = "this program's g_pAKPluginList";
+
+const AK::PluginRegistration* record()
+{
+    static hostkit::PluginLibrary list = hostkit::PluginLibrary::linked(g_pAKPluginList, kWhere);
+    return list.find(kPluginType, kCompanyID, kPluginID);
+}
+#else
+const char* const kWhere = QUORBEL_PLUGIN_PATH;
 
 const AK::PluginRegistration* record()
 {
@@ -24,29 +36,7 @@ const AK::PluginRegistration* record()
     if (!library.isOpen() && !library.open(QUORBEL_PLUGIN_PATH)) return nullptr;
     return library.find(kPluginType, kCompanyID, kPluginID);
 }
-
-// The case's signal through a new parameter object and effect, in blocks of
-// `blockSize` frames, hashed.
-std::uint64_t render(const GoldenCase& golden, AkUInt16 blockSize)
-{
-    const AK::PluginRegistration* found = record();
-    if (found == nullptr) {
-        ADD_FAILURE() << "no Quorbel record in " << QUORBEL_PLUGIN_PATH;
-        return 0;
-    }
-    hostkit::HostSession session(found);
-    EXPECT_EQ(session.makeParams(), AK_Success);
-    for (const auto& [id, value] : golden.changes) EXPECT_EQ(session.set(id, value), AK_Success);
-    EXPECT_EQ(session.makeEffect(golden.sampleRate, 2), AK_Success);
-
-    std::vector<float> signal = goldenSignal(kGoldenFrames);
-    session.executeInterleaved(signal.data(), kGoldenFrames, blockSize);
-    OutputHash hash;
-    for (const float sample : signal) hash.add(sample);
-    session.end();
-    EXPECT_TRUE(session.problems().empty()) << session.problems().front();
-    return hash.value();
-}
+#endif
 
 std::string hex(std::uint64_t value)
 {
@@ -57,10 +47,12 @@ std::string hex(std::uint64_t value)
 
 TEST(GoldenRender, EveryCaseAtEveryBlockSizeGivesItsRecordedHash)
 {
+    const AK::PluginRegistration* found = record();
+    ASSERT_NE(found, nullptr) << "no Quorbel record in " << kWhere;
     const char* print = std::getenv("QUORBEL_GOLDEN_PRINT");
     for (const GoldenCase& golden : goldenCases()) {
         for (const AkUInt16 blockSize : kGoldenBlockSizes) {
-            const std::uint64_t hash = render(golden, blockSize);
+            const std::uint64_t hash = renderGoldenCase(*found, golden, blockSize);
             if (print != nullptr && blockSize == kGoldenBlockSizes[0]) {
                 std::printf("%s  %s\n", hex(hash).c_str(), golden.name);
             }

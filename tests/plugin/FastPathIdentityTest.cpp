@@ -27,10 +27,6 @@
 #include "hostkit/HostSession.h"
 #include "hostkit/PluginLibrary.h"
 
-// The list head the registration record linked into this program pushes
-// itself onto.
-extern "C" AK::PluginRegistration* g_pAKPluginList;
-
 namespace quorbel::test {
 namespace {
 

@@ -1,0 +1,31 @@
+#include "tests/golden/GoldenRender.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hostkit/HostSession.h"
+
+namespace quorbel::golden {
+
+std::uint64_t renderGoldenCase(const AK::PluginRegistration& record, const GoldenCase& golden, AkUInt16 blockSize,
+                               std::vector<float>* output)
+{
+    SCOPED_TRACE(testing::Message() << golden.name << ", blocks of " << blockSize << " frames");
+    hostkit::HostSession session(&record);
+    EXPECT_EQ(session.makeParams(), AK_Success);
+    for (const auto& [id, value] : golden.changes) EXPECT_EQ(session.set(id, value), AK_Success);
+    EXPECT_EQ(session.makeEffect(golden.sampleRate, 2), AK_Success);
+
+    std::vector<float> signal = goldenSignal(kGoldenFrames);
+    session.executeInterleaved(signal.data(), kGoldenFrames, blockSize);
+    session.end();
+    for (const std::string& problem : session.problems()) ADD_FAILURE() << "the plug-in " << problem;
+
+    OutputHash hash;
+    for (const float sample : signal) hash.add(sample);
+    if (output != nullptr) *output = std::move(signal);
+    return hash.value();
+}
+
+}  // namespace quorbel::golden
