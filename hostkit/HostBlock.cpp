@@ -16,23 +16,6 @@ HostBlock::HostBlock(AkUInt8 channels, AkUInt16 maxFrames, AkUInt16 validFrames)
 
 HostBlock::HostBlock(const HostBlock& other) : samples_(other.samples_), buffer_(other.buffer_) { pointAtSamples(); }
 
-HostBlock& HostBlock::operator=(const HostBlock& other)
-{
-    if (this == &other) return *this;
-    // Refilling a block of the same size is what a host does before every
-    // block; memcpy does it without the detours vector's memmove may take.
-    if (samples_.size() == other.samples_.size()) {
-        if (!samples_.empty()) std::memcpy(samples_.data(), other.samples_.data(), samples_.size() * sizeof(float));
-    } else {
-        samples_ = other.samples_;
-    }
-    buffer_ = other.buffer_;
-    pointAtSamples();
-    return *this;
-}
-
-void HostBlock::pointAtSamples() { buffer_.pData = samples_.empty() ? nullptr : samples_.data(); }
-
 HostBlock HostBlock::noise(AkUInt8 channels, AkUInt16 maxFrames, AkUInt16 validFrames, unsigned seed,
                            float amplitude)
 {

@@ -6,6 +6,7 @@
 // from and emptied into the interleaved frames of a file.
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "host/AkAudioBuffer.h"
@@ -17,7 +18,20 @@ public:
     // Every sample 0. With no samples at all (no channels or no frames) pData is null.
     HostBlock(AkUInt8 channels, AkUInt16 maxFrames, AkUInt16 validFrames = 0);
     HostBlock(const HostBlock& other);
-    HostBlock& operator=(const HostBlock& other);
+    // A host refills a block of one size before every block; then only the
+    // samples are copied, into the block's own storage.
+    HostBlock& operator=(const HostBlock& other)
+    {
+        if (this == &other) return *this;
+        if (samples_.size() == other.samples_.size()) {
+            if (!samples_.empty()) std::memcpy(samples_.data(), other.samples_.data(), samples_.size() * sizeof(float));
+        } else {
+            samples_ = other.samples_;
+        }
+        buffer_ = other.buffer_;
+        pointAtSamples();
+        return *this;
+    }
 
     // Uniform noise in [-amplitude, amplitude) in every sample, the frames
     // past the valid ones included, from a generator seeded with `seed`.
@@ -49,7 +63,7 @@ public:
     bool sameBits(const HostBlock& other) const;
 
 private:
-    void pointAtSamples();
+    void pointAtSamples() { buffer_.pData = samples_.empty() ? nullptr : samples_.data(); }
 
     std::vector<float> samples_;
     AkAudioBuffer buffer_;

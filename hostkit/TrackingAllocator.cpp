@@ -48,14 +48,7 @@ QUORBEL_OUT_OF_LINE void TrackingAllocator::noteRefusal(const Request& request)
     firstRefusal_.failed = true;
 }
 
-// The plain path is what a benchmark host pays per request; the rest is
-// out of line.
-void* TrackingAllocator::Malloc(std::size_t size, const char* file, AkUInt32 line)
-{
-    return plain_ ? mallocPlain(size, file, line) : mallocChecked(size, file, line);
-}
-
-QUORBEL_OUT_OF_LINE void* TrackingAllocator::mallocPlain(std::size_t size, const char* file, AkUInt32 line)
+void* TrackingAllocator::mallocPlain(std::size_t size, const char* file, AkUInt32 line)
 {
     ++requests_;
     // Kept here rather than across the call, so that the path saves no more
@@ -65,6 +58,13 @@ QUORBEL_OUT_OF_LINE void* TrackingAllocator::mallocPlain(std::size_t size, const
     if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
     noteRefusal(pending_);
     return nullptr;
+}
+
+// The plain path is what a benchmark host pays per request; the rest is
+// out of line.
+void* TrackingAllocator::Malloc(std::size_t size, const char* file, AkUInt32 line)
+{
+    return plain_ ? mallocPlain(size, file, line) : mallocChecked(size, file, line);
 }
 
 void TrackingAllocator::Free(void* pointer)
