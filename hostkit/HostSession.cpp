@@ -186,15 +186,21 @@ void HostSession::sendAutomation()
     });
 }
 
-void HostSession::executeInterleaved(float* interleaved, std::size_t frames, AkUInt16 blockFrames)
+void HostSession::prepareInterleaved(AkUInt16 blockFrames)
 {
-    if (blockFrames == 0) return;
     const AkUInt8 channels = format_.channelConfig.uNumChannels;
     if (!interleavedBlock_ || interleavedBlock_->maxFrames() != blockFrames ||
         interleavedBlock_->channels() != channels) {
         interleavedBlock_.emplace(channels, blockFrames);
     }
+}
+
+void HostSession::executeInterleaved(float* interleaved, std::size_t frames, AkUInt16 blockFrames)
+{
+    if (blockFrames == 0) return;
+    prepareInterleaved(blockFrames);
     HostBlock& block = *interleavedBlock_;
+    const std::size_t channels = block.channels();
     for (std::size_t start = 0; start < frames; start += blockFrames) {
         const auto count = static_cast<AkUInt16>(std::min<std::size_t>(blockFrames, frames - start));
         float* at = interleaved + start * channels;

@@ -120,6 +120,10 @@ public:
     // through the session's own host block in blocks of `blockFrames` (uMaxFrames);
     // the last block holds what is left.
     void executeInterleaved(float* interleaved, std::size_t frames, AkUInt16 blockFrames);
+    // Makes that host block now, for blocks of `blockFrames`, rather than at
+    // the first executeInterleaved; where it lies in memory against the
+    // host's own frames can matter to the speed of the copies between them.
+    void prepareInterleaved(AkUInt16 blockFrames);
     // The frames executed so far: the first frame of the next block.
     std::int64_t position() const { return position_; }
 

@@ -32,6 +32,10 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
     // A render makes a pair of requests per block; only the live blocks matter here.
     hostkit::HostSession session(&plugin.record(), hostkit::Bookkeeping::LiveBlocks);
     startSession(session, settings, sampleRate, channels, plugin.path());
+    // The host block comes before the frames in memory, as it always has
+    // here: the other way round, glibc's copies between the two ran a few
+    // per cent of the render slower on the machine this was measured on.
+    session.prepareInterleaved(request.blockSize);
     std::vector<float> frames(static_cast<std::size_t>(channels) * request.blockSize);
     ProgressBar progress("rendering " + request.inputPath);
 
