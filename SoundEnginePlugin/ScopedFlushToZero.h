@@ -34,8 +34,10 @@ public:
     ScopedFlushToZero(const ScopedFlushToZero&) = delete;
     ScopedFlushToZero& operator=(const ScopedFlushToZero&) = delete;
 
-    // Whether this processor has the mode.
+    // Whether this processor has the mode, and whether it is on now, as the
+    // caller of a scope left it or as the scope set it.
     static constexpr bool available();
+    static bool active() { return available() && (read() & kFlushBits) == kFlushBits; }
 
 private:
 #if defined(QUORBEL_FLUSH_TO_ZERO_MXCSR)
