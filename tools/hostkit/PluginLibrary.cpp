@@ -1,5 +1,6 @@
 #include "tools/hostkit/PluginLibrary.h"
 
+#include <algorithm>
 #include <utility>
 
 #if defined(_WIN32)
@@ -45,6 +46,28 @@ void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
 void closeLibrary(void* handle) { dlclose(handle); }
 #endif
 
+// The records from `head` on, at most kMaxPluginRecords of them; false when
+// the list comes back to a record it passed or goes on past the limit.
+bool walkRecords(const AK::PluginRegistration* head, std::vector<const AK::PluginRegistration*>& records,
+                 std::string& problem)
+{
+    records.clear();
+    for (const AK::PluginRegistration* record = head; record; record = record->pNext) {
+        const auto seen = std::find(records.begin(), records.end(), record);
+        if (seen != records.end()) {
+            problem = "loops: record " + std::to_string(records.size() + 1) + " is record " +
+                      std::to_string(seen - records.begin() + 1) + " again";
+            return false;
+        }
+        if (records.size() == kMaxPluginRecords) {
+            problem = "goes on past " + std::to_string(kMaxPluginRecords) + " records";
+            return false;
+        }
+        records.push_back(record);
+    }
+    return true;
+}
+
 }  // namespace
 
 PluginLibrary::~PluginLibrary() { close(); }
@@ -52,6 +75,7 @@ PluginLibrary::~PluginLibrary() { close(); }
 PluginLibrary::PluginLibrary(PluginLibrary&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)),
       head_(std::exchange(other.head_, nullptr)),
+      records_(std::move(other.records_)),
       path_(std::move(other.path_)),
       error_(std::move(other.error_))
 {
@@ -63,6 +87,7 @@ PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept
         close();
         handle_ = std::exchange(other.handle_, nullptr);
         head_ = std::exchange(other.head_, nullptr);
+        records_ = std::move(other.records_);
         path_ = std::move(other.path_);
         error_ = std::move(other.error_);
     }
@@ -82,6 +107,12 @@ bool PluginLibrary::open(const std::string& path)
         close();
         return false;
     }
+    std::string problem;
+    if (!walkRecords(*head_, records_, problem)) {
+        error_ = path + ": the registration list " + AK::kPluginListSymbol + " " + problem;
+        close();
+        return false;
+    }
     return true;
 }
 
@@ -90,6 +121,7 @@ void PluginLibrary::close()
     if (handle_ != nullptr) closeLibrary(handle_);
     handle_ = nullptr;
     head_ = nullptr;
+    records_.clear();
 }
 
 AK::PluginRegistration* PluginLibrary::listHead() const { return head_ ? *head_ : nullptr; }
@@ -97,7 +129,7 @@ AK::PluginRegistration* PluginLibrary::listHead() const { return head_ ? *head_ 
 const AK::PluginRegistration* PluginLibrary::find(AkPluginType type, AkUInt32 companyID,
                                                   AkUInt32 pluginID)
 {
-    for (const AK::PluginRegistration* record = listHead(); record; record = record->pNext) {
+    for (const AK::PluginRegistration* record : records_) {
         if (record->eType == type && record->uCompanyID == companyID && record->uPluginID == pluginID) {
             if (record->pCreateFunc == nullptr || record->pCreateParamFunc == nullptr) {
                 error_ = path_ + ": the plug-in record has no factories";

@@ -17,12 +17,7 @@ LoadedPlugin::LoadedPlugin(const std::string& path)
     if (record_ == nullptr) throw runtimeError(library_.error());
 }
 
-int LoadedPlugin::recordCount() const
-{
-    int count = 0;
-    for (const AK::PluginRegistration* record = library_.listHead(); record; record = record->pNext) ++count;
-    return count;
-}
+int LoadedPlugin::recordCount() const { return static_cast<int>(library_.records().size()); }
 
 std::string defaultPluginPath()
 {
