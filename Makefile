@@ -8,10 +8,11 @@ BUILD          := build
 BUILD_DEBUG    := build-debug
 BUILD_SANITIZE := build-sanitize
 BUILD_WINDOWS  := build-windows
+BUILD_ARM64    := build-arm64
 BUILD_FUZZ     := build-fuzz
 FUZZ_SECONDS   ?= 60
 
-.PHONY: help setup build debug test test-debug test-sanitize bench fuzz clean windows test-windows demo
+.PHONY: help setup build debug test test-debug test-sanitize bench fuzz clean windows test-windows arm64 test-arm64 demo
 
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/"
@@ -23,6 +24,8 @@ help:
 	@echo "make bench          the benchmarks, optimised, in $(BUILD)/: $(BUILD)/bench.json, a table, and sox"
 	@echo "make windows        Quorbel.dll for 64-bit Windows (mingw-w64 cross build) in $(BUILD_WINDOWS)/"
 	@echo "make test-windows   that build's tests under Wine, with a throw-away prefix"
+	@echo "make arm64          Quorbel.so for 64-bit Arm Linux (aarch64 cross build) in $(BUILD_ARM64)/"
+	@echo "make test-arm64     that build's tests under qemu-aarch64"
 	@echo "make clean          remove every build folder"
 
 setup:
@@ -94,5 +97,16 @@ windows:
 test-windows: windows
 	JOBS=$(JOBS) scripts/test-windows $(BUILD_WINDOWS)
 
+arm64:
+	@scripts/setup arm64
+	$(CMAKE) -S . -B $(BUILD_ARM64) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
+	  -DQUORBEL_BUILD_TOOLS=OFF -DQUORBEL_BUILD_BENCH=OFF
+	$(CMAKE) --build $(BUILD_ARM64) -j $(JOBS)
+
+# Every test program runs under qemu-aarch64, through CTest's emulator.
+test-arm64: arm64
+	$(CTEST) --test-dir $(BUILD_ARM64) --output-on-failure -j $(JOBS) --timeout 300
+
 clean:
-	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ) $(BUILD_WINDOWS)
+	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ) $(BUILD_WINDOWS) $(BUILD_ARM64)
