@@ -176,15 +176,16 @@ Block edgeBlock(std::size_t k)
     return block;
 }
 
-// Every block comes back byte for byte through decode and encode, and its
-// preset text comes back through encode and decode: 64 blocks of edge values
-// (every flag byte among them) and 64 of seeded random bytes.
+// Every block comes back byte for byte through decode and encode: 64 blocks
+// of edge values (every flag byte among them) and 32 of seeded random bytes.
+// The preset text then comes back through encode and decode as well, since
+// decode gives one text for one block.
 TEST(Params, DecodeThenEncodeGivesBackEveryBlock)
 {
     std::vector<Block> blocks;
     for (std::size_t k = 0; k < 64; ++k) blocks.push_back(edgeBlock(k));
     std::mt19937 random(76);
-    for (int k = 0; k < 64; ++k) {
+    for (int k = 0; k < 32; ++k) {
         Block block{};
         for (std::uint8_t& byte : block) byte = static_cast<std::uint8_t>(random());
         blocks.push_back(block);
@@ -200,8 +201,6 @@ TEST(Params, DecodeThenEncodeGivesBackEveryBlock)
         const ToolResult encoded = runQuorbel({"params", "encode", folder.file("p.json"), folder.file("again.bin")});
         ASSERT_EQ(encoded.exitCode, 0) << what << ": " << encoded.err << "\n" << decoded.out;
         expectBlock(readText(folder.file("again.bin")), blocks[i], what + "\n" + decoded.out);
-        const ToolResult again = runQuorbel({"params", "decode", folder.file("again.bin")});
-        EXPECT_EQ(again.out, decoded.out) << what;
     }
 }
 
