@@ -194,6 +194,8 @@ void OutputFile::openDevice(Access access, bool fifo)
     descriptor_ = open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor_ < 0) throw cannotWrite(path_, reason());
     if (access == Access::Seek && lseek(descriptor_, 0, SEEK_CUR) < 0) {
+        close(descriptor_);
+        descriptor_ = -1;
         throw cannotWrite(path_, "it is a device; " + seekNeeded + "this device cannot do (write to a plain file)");
     }
 }
