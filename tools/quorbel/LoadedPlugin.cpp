@@ -17,8 +17,6 @@ LoadedPlugin::LoadedPlugin(const std::string& path)
     if (record_ == nullptr) throw runtimeError(library_.error());
 }
 
-int LoadedPlugin::recordCount() const { return static_cast<int>(library_.records().size()); }
-
 std::string defaultPluginPath()
 {
     std::error_code error;

@@ -1,4 +1,4 @@
-#include "tools/hostkit/PluginLibrary.h"
+#include "hostkit/PluginLibrary.h"
 
 #include <algorithm>
 #include <utility>
@@ -101,19 +101,26 @@ bool PluginLibrary::open(const std::string& path)
     error_.clear();
     handle_ = openLibrary(path, error_);
     if (handle_ == nullptr) return false;
-    head_ = static_cast<AK::PluginRegistration**>(findSymbol(handle_, AK::kPluginListSymbol));
+    head_ = static_cast<AK::PluginRegistration* const*>(findSymbol(handle_, AK::kPluginListSymbol));
     if (head_ == nullptr) {
         error_ = path + " does not export " + AK::kPluginListSymbol;
         close();
         return false;
     }
-    std::string problem;
-    if (!walkRecords(*head_, records_, problem)) {
-        error_ = path + ": the registration list " + AK::kPluginListSymbol + " " + problem;
+    if (!readRecords()) {
         close();
         return false;
     }
     return true;
+}
+
+bool PluginLibrary::readRecords()
+{
+    std::string problem;
+    if (walkRecords(listHead(), records_, problem)) return true;
+    records_.clear();
+    error_ = path_ + ": the registration list " + AK::kPluginListSymbol + " " + problem;
+    return false;
 }
 
 void PluginLibrary::close()
@@ -124,11 +131,23 @@ void PluginLibrary::close()
     records_.clear();
 }
 
+PluginLibrary PluginLibrary::linked(AK::PluginRegistration* const& head, const std::string& name)
+{
+    PluginLibrary library;
+    library.head_ = &head;
+    library.path_ = name;
+    library.readRecords();
+    return library;
+}
+
 AK::PluginRegistration* PluginLibrary::listHead() const { return head_ ? *head_ : nullptr; }
+
+int PluginLibrary::recordCount() const { return static_cast<int>(records_.size()); }
 
 const AK::PluginRegistration* PluginLibrary::find(AkPluginType type, AkUInt32 companyID,
                                                   AkUInt32 pluginID)
 {
+    if (records_.empty() && !error_.empty()) return nullptr;  // a list that loops says so already
     for (const AK::PluginRegistration* record : records_) {
         if (record->eType == type && record->uCompanyID == companyID && record->uPluginID == pluginID) {
             if (record->pCreateFunc == nullptr || record->pCreateParamFunc == nullptr) {
