@@ -1,9 +1,9 @@
 // The tool against hostile and awkward input, one table: what OUT is (a new
 // name, a plain file, links, hard links, FIFOs, devices, sockets, folders,
-// long names), failures and signals during a run, full and closed outputs,
-// endless, huge and deep presets and blocks, a looping registration list,
-// truncated audio in every format whose header declares its length, and
-// what the messages say. Each case states the input, the exit code, a piece
+// long names), failures and signals during a run, a refused allocation, full
+// and closed outputs, endless, huge and deep presets and blocks, a looping
+// registration list, truncated audio in every format whose header declares
+// its length, and what the messages say. Each case states the input, the exit code, a piece
 // of the one stderr line, and what must hold of the files afterwards; no
 // case may leave a temporary file or a core file behind.
 
@@ -411,6 +411,30 @@ std::function<void(Scene&, RunOptions&)> fileSizeLimit(long long bytes)
     return [bytes](Scene&, RunOptions& options) { options.fileSizeLimit = bytes; };
 }
 
+// Every malloc of the sizes of the plug-in's two scratch buffers for a block
+// of `frames` frames (4 bytes a sample, with room for the host allocator's
+// guard bytes) is refused, as under memory pressure.
+std::function<void(Scene&, RunOptions&)> scratchRefused(std::size_t frames)
+{
+    return [frames](Scene&, RunOptions& options) {
+        const std::size_t bytes = frames * sizeof(float);
+        options.environment = {std::string("LD_PRELOAD=") + QUORBEL_REFUSING_MALLOC_PATH,
+                               "QUORBEL_REFUSE_MALLOC_FROM=" + std::to_string(bytes),
+                               "QUORBEL_REFUSE_MALLOC_TO=" + std::to_string(bytes + 64)};
+    };
+}
+
+Prepare withoutSanitizers()
+{
+    return [](Scene& scene) {
+#if defined(__SANITIZE_ADDRESS__)
+        scene.skipReason = "AddressSanitizer's malloc cannot be replaced with LD_PRELOAD";
+#else
+        (void)scene;
+#endif
+    };
+}
+
 std::function<void(Scene&, RunOptions&)> standardOutputTo(std::string path)
 {
     return [path](Scene&, RunOptions& options) { options.standardOutput = path; };
@@ -585,6 +609,10 @@ std::vector<HostileCase> failureCases()
          previousKept, signalMidRender(SIGPIPE)},
         {"file size limit: SIGXFSZ, 128 + 25", all({stereoInput(100000), textFile("out.wav", kPreviousOutput, 0640)}),
          render(), 128 + SIGXFSZ, "stopped by SIGXFSZ", previousKept, fileSizeLimit(64 * 1024)},
+        {"scratch allocation refused: an error, not a block passed through",
+         all({withoutSanitizers(), stereoInput(3000)}),
+         {"render", "@in.wav", "@out.wav", "--block-size", "777", "--set", "band2GainDb=6"}, kRuntime,
+         "refused by the host allocator", {missing("out.wav")}, scratchRefused(777)},
         {"standard output on a full device", textFile("b.bin", blockBytes(band2GainBlock())),
          {"params", "decode", "@b.bin"}, kRuntime, "cannot write to standard output: No space left on device", {},
          standardOutputTo("/dev/full")},

@@ -39,8 +39,8 @@ std::string captureFile(const char* stream)
 
 // In the child, between fork and exec: system calls only, no allocation
 // (another thread of the test may hold the heap's lock).
-[[noreturn]] void execTool(char* const* argv, const RunOptions& options, const std::string& outPath,
-                           const std::string& errPath)
+[[noreturn]] void execTool(char* const* argv, char* const* environment, const RunOptions& options,
+                           const std::string& outPath, const std::string& errPath)
 {
     const int in = open("/dev/null", O_RDONLY);
     const int err = open(errPath.c_str(), O_WRONLY | O_TRUNC);
@@ -69,7 +69,7 @@ std::string captureFile(const char* stream)
         core.rlim_cur = core.rlim_max;
         setrlimit(RLIMIT_CORE, &core);
     }
-    execv(argv[0], argv);
+    execve(argv[0], argv, environment);
     _exit(127);
 }
 
@@ -86,9 +86,14 @@ ToolResult runQuorbel(const std::vector<std::string>& arguments, const RunOption
     std::vector<char*> pointers;
     for (std::string& a : argv) pointers.push_back(a.data());
     pointers.push_back(nullptr);
+    std::vector<std::string> environment = options.environment;
+    std::vector<char*> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) variables.push_back(*variable);
+    for (std::string& v : environment) variables.push_back(v.data());
+    variables.push_back(nullptr);
 
     const pid_t child = fork();
-    if (child == 0) execTool(pointers.data(), options, outPath, errPath);
+    if (child == 0) execTool(pointers.data(), variables.data(), options, outPath, errPath);
 
     ToolResult result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
