@@ -68,12 +68,12 @@ BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_display_aggregates_only=tru
 
 bench: setup $(BUILD)/CMakeCache.txt
 	$(CMAKE) -S . -B $(BUILD) -DQUORBEL_BUILD_BENCH=ON -DQUORBEL_BUILD_TOOLS=ON
-	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_bench quorbel_bench_table quorbel Quorbel
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_bench quorbel_bench_table quorbel_io_floor quorbel Quorbel
 	$(BUILD)/quorbel_bench $(BENCH_FLAGS) --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
 	@echo
 	@$(BUILD)/quorbel_bench_table $(BUILD)/bench.json
 	@echo
-	@bench/compare-sox $(BUILD)
+	@bench/compare-render $(BUILD)
 
 # The committed seeds and regression inputs are copied into a scratch corpus
 # in the build folder, where libFuzzer adds what it finds; crashes land in
