@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SoundEnginePlugin/HostValueConversion.h"
+#include "filters/FloatChars.h"
 #include "SoundEnginePlugin/LittleEndian.h"
 #include "tools/quorbel/SettingValue.h"
 #include "tools/quorbel/ToolError.h"
@@ -91,7 +92,7 @@ nlohmann::ordered_json floatToJson(float value)
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    const auto result = toCharsShortest(text, text + sizeof text, value);
     *result.ptr = '\0';
     return std::strtod(text, nullptr);
 }
