@@ -272,6 +272,18 @@ EMSCRIPTEN_KEEPALIVE const char* quorbel_effect_automate(quorbel::studio::Studio
     return nullptr;
 }
 
+// What is wrong with breakpoints for a setting, or null when they can drive it.
+EMSCRIPTEN_KEEPALIVE const char* quorbel_automation_problem(const double* times, const float* values, int count,
+                                                            int id)
+{
+    const ParamInfo* param = paramById(id);
+    if (param == nullptr) return keep("no setting with ID " + std::to_string(id));
+    std::vector<quorbel::hostkit::AutomationPoint> points;
+    for (int i = 0; i < count; ++i) points.push_back({times[i], values[i]});
+    const std::string problem = quorbel::hostkit::automationProblem(points);
+    return problem.empty() ? nullptr : keep(std::string(param->name) + ": " + problem);
+}
+
 // The value the automation of a setting gives at `timeSeconds`, or NaN when
 // the setting is not automated.
 EMSCRIPTEN_KEEPALIVE float quorbel_automation_value(const double* times, const float* values, int count, int id,
