@@ -128,7 +128,8 @@ export class CurveView {
       element('line', { x1: x, x2: x, y1: margin.top, y2: margin.top + this.plotHeight() }, this.grid);
       element('text', { x, y: this.height - 10, 'text-anchor': 'middle' }, this.grid).textContent = hzText(hz);
     }
-    const step = this.rangeDb <= 12 ? 3 : this.rangeDb <= 24 ? 6 : 12;
+    // Lines at least 24 pixels apart.
+    const step = [3, 6, 12, 24].find((s) => (s / (2 * this.rangeDb)) * this.plotHeight() >= 24) ?? 24;
     for (let db = -this.rangeDb; db <= this.rangeDb; db += step) {
       const y = this.y(db);
       element('line', { x1: margin.left, x2: margin.left + this.plotWidth(), y1: y, y2: y, class: db === 0 ? 'zero' : '' }, this.grid);
