@@ -3,6 +3,8 @@
 // and its channel's memory, copied out of the filter for a block and written
 // back after it.
 
+#include <cmath>
+
 #include "filters/ChannelState.h"
 #include "filters/SosStage.h"
 
@@ -45,6 +47,14 @@ struct ButterworthKernel : ButterworthRecursion<double> {
     void storeState(filters::ChannelState& channel) const
     {
         channel.sections[0] = filters::SectionState{w1, w2};
+        channel.bias = bias;
+    }
+
+    // As storeState, but a memory that is not finite goes back as silence.
+    void storeFiniteState(filters::ChannelState& channel) const
+    {
+        const bool finite = std::isfinite(w1) && std::isfinite(w2);
+        channel.sections[0] = finite ? filters::SectionState{w1, w2} : filters::SectionState{};
         channel.bias = bias;
     }
 

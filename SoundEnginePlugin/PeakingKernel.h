@@ -2,6 +2,8 @@
 // A peaking band as the band chain runs it: the section's coefficients and
 // first history, copied out for a block and written back after it.
 
+#include <cmath>
+
 #include "SoundEnginePlugin/PeakingSection.h"
 
 namespace quorbel {
@@ -42,6 +44,13 @@ struct PeakingKernel : PeakingRecursion<float> {
     }
 
     void storeHistory(PeakingSection& section) const { section.histories[0] = PeakingHistory{x1, x2, y1, y2}; }
+
+    // As storeHistory, but a history that is not finite goes back as silence.
+    void storeFiniteHistory(PeakingSection& section) const
+    {
+        const bool finite = std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2);
+        section.histories[0] = finite ? PeakingHistory{x1, x2, y1, y2} : PeakingHistory{0.0f, 0.0f, 0.0f, 0.0f};
+    }
 };
 
 }  // namespace quorbel

@@ -52,13 +52,19 @@ void PeakingSection::processInPlace(float* samples, AkInt32 count, bool useSecon
 
 void PeakingSection::zeroAll() { *this = PeakingSection{}; }
 
+// Both roots of z^2 + a1 z + a2 lie strictly inside the unit circle exactly
+// when |a2| < 1 and |a1| < 1 + a2 (the stability triangle). Decided exactly
+// for the float coefficients the section runs: 1 + a2 is exact in double
+// unless |a2| < 2^-29, and then the only float |a1| that 1 + a2 cannot be
+// told apart from is 1 itself, which lies below 1 + a2 exactly when a2 > 0.
 bool PeakingSection::hasStableCoefficients() const
 {
     const bool finite = std::isfinite(b0) && std::isfinite(b1) && std::isfinite(b2) && std::isfinite(a1) &&
                         std::isfinite(a2);
-    // The roots of z^2 + a1 z + a2 lie inside the unit circle exactly when
-    // |a2| < 1 and |a1| < 1 + a2 (the stability triangle).
-    return finite && std::fabs(a2) < 1.0f && std::fabs(a1) < 1.0f + a2;
+    if (!finite || !(std::fabs(a2) < 1.0f)) return false;
+    const double feedback = std::fabs(static_cast<double>(a1));
+    if (std::fabs(a2) >= 0x1.0p-29f) return feedback < 1.0 + static_cast<double>(a2);
+    return feedback == 1.0 ? a2 > 0.0f : feedback < 1.0;
 }
 
 }  // namespace quorbel

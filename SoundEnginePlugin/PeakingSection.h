@@ -41,7 +41,8 @@ struct PeakingSection {
     void processInPlace(float* samples, AkInt32 count, bool useSecondHistory);
     // Every field to 0: settings, coefficients and both histories.
     void zeroAll();
-    // Finite coefficients with both poles strictly inside the unit circle.
+    // Finite coefficients with both poles strictly inside the unit circle,
+    // decided exactly for the float coefficients held.
     bool hasStableCoefficients() const;
 };
 static_assert(sizeof(PeakingSection) == 17 * sizeof(float));

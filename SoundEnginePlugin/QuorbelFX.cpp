@@ -22,6 +22,8 @@ AKRESULT QuorbelFX::Reset()
     if (peakingSections_[0] != nullptr) peakingSections_[0]->zeroAll();
     ResetBand(butterworthBands_[1]);
     if (peakingSections_[1] != nullptr) peakingSections_[1]->zeroAll();
+    // zeroAll clears the coefficients too; the next block designs them again.
+    peakingDesigned_ = {false, false};
     return AK_Success;
 }
 
@@ -37,6 +39,7 @@ AKRESULT QuorbelFX::GetPluginInfo(AkPluginInfo& info)
 AKRESULT QuorbelFX::Init(AK::IAkPluginMemAlloc* allocator, AK::IAkEffectPluginContext* context,
                          AK::IAkPluginParam* params, AkAudioFormat& format)
 {
+    if (allocator_ != nullptr) ReleaseBands(allocator_);
     params_ = static_cast<QuorbelFXParams*>(params);
     allocator_ = allocator;
     context_ = context;
@@ -57,8 +60,7 @@ void QuorbelFX::Execute(AkAudioBuffer* buffer)
     if (!EncodeMidSide(*buffer, frames)) return;
 
     if (params_->changeMask.any()) {
-        ReleaseBands(allocator_);
-        BuildBands();
+        ApplySettingChanges();
         params_->changeMask.clear();
     }
 
@@ -72,12 +74,11 @@ AKRESULT QuorbelFX::TimeSkip(AkUInt32 /*frames*/) { return AK_DataReady; }
 bool QuorbelFX::BuildBands()
 {
     const EqSettings& s = params_->settings;
+    applied_ = s;
     bool complete = CreateBandFilters(s.band1Type, butterworthBands_[0]);
-    ApplyBandSettings(butterworthBands_[0].processingFilter, butterworthBands_[0].parameterHolder,
-                      s.band1FrequencyHz, s.band1GainDb, s.band1Q);
+    ApplyBandSettings(butterworthBands_[0], bandSettings(s, 1));
     complete = CreateBandFilters(s.band4Type, butterworthBands_[1]) && complete;
-    ApplyBandSettings(butterworthBands_[1].processingFilter, butterworthBands_[1].parameterHolder,
-                      s.band4FrequencyHz, s.band4GainDb, s.band4Q);
+    ApplyBandSettings(butterworthBands_[1], bandSettings(s, 4));
 
     for (PeakingSection*& section : peakingSections_) {
         section = NewFromHost<PeakingSection>(*allocator_, __FILE__, __LINE__);
@@ -87,6 +88,8 @@ bool QuorbelFX::BuildBands()
             complete = false;
         }
     }
+    // The sections get their coefficients in the first block that runs them.
+    peakingDesigned_ = {false, false};
     return complete;
 }
 

@@ -2,10 +2,13 @@
 // The effect: a four-band mid-side equaliser working in place on stereo
 // blocks. Band 1 and band 4 are Butterworth bands, bands 2 and 3 peaking
 // sections; each runs on the mid or the side signal as its settings choose.
+// Settings may move at every block; each band keeps its memory across a
+// change unless the change makes it a different band.
 
 #include <array>
 
 #include "SoundEnginePlugin/BandChain.h"
+#include "SoundEnginePlugin/BandSettings.h"
 #include "SoundEnginePlugin/ButterworthBand.h"
 #include "SoundEnginePlugin/EqSettings.h"
 #include "SoundEnginePlugin/MidSideScratch.h"
@@ -26,7 +29,8 @@ public:
     AKRESULT Reset() override;
     AKRESULT GetPluginInfo(AkPluginInfo& info) override;
     // AK_InsufficientMemory when a band object could not be obtained; the
-    // instance then runs without that band until the bands are rebuilt.
+    // instance then runs without that band, and asks again at the next
+    // settings change. A second Init first releases what the first built.
     AKRESULT Init(AK::IAkPluginMemAlloc* allocator, AK::IAkEffectPluginContext* context,
                   AK::IAkPluginParam* params, AkAudioFormat& format) override;
     void Execute(AkAudioBuffer* buffer) override;
@@ -38,7 +42,16 @@ private:
     bool BuildBands();
     void ReleaseBands(AK::IAkPluginMemAlloc* allocator);
 
-    // False, with nothing obtained kept, when either buffer is missing.
+    // Brings every band to the settings after a change. A band that stays
+    // on, on the same signal and of the same kind is redesigned in place and
+    // keeps its memory; a band switched on, moved between mid and side or
+    // changed in kind starts from silence; a band whose settings did not
+    // change is left exactly as it was.
+    void ApplySettingChanges();
+    void UpdateButterworthBand(int slot, const BandSettings& before, const BandSettings& after);
+    void UpdatePeakingBand(int slot, const BandSettings& before, const BandSettings& after);
+
+    // False, with nothing obtained kept, when a buffer the block needs is missing.
     bool EncodeMidSide(const AkAudioBuffer& buffer, AkUInt32 frames);
     void DecodeMidSide(AkAudioBuffer& buffer, AkUInt32 frames);
     void ReleaseScratch();
@@ -48,8 +61,15 @@ private:
     bool CreateBandFilters(ButterworthTypeCode type, ButterworthBand& band);
     void ApplyBandSettings(filters::DesignedFilter* processingFilter, filters::DesignedFilter* parameterHolder,
                            float frequencyHz, float gainDb, float q);
+    void ApplyBandSettings(ButterworthBand& band, const BandSettings& settings);
     static void ResetBand(ButterworthBand& band);
+    // Zero memory and the bias as a new filter has it, the design kept.
+    static void RestartBand(ButterworthBand& band);
     static void ReleaseBand(ButterworthBand& band, AK::IAkPluginMemAlloc& allocator);
+
+    // A peaking section's coefficients from the band's settings, and whether
+    // they can run.
+    void DesignPeakingBand(int slot, const BandSettings& settings);
 
     // Bands 1 to 4 over the block: gathered from the band objects into one
     // band chain, run, and their state written back.
@@ -64,6 +84,13 @@ private:
     std::array<PeakingSection*, 2> peakingSections_{};    // band 2, band 3
     double sampleRate_ = 0.0;
     MidSideScratch scratch_{};
+
+    // The settings the bands were last built or designed from.
+    EqSettings applied_{};
+    // Per peaking section: whether it holds the coefficients of the applied
+    // settings, and whether those have both poles inside the unit circle.
+    std::array<bool, 2> peakingDesigned_{};
+    std::array<bool, 2> peakingRuns_{};
 };
 
 // The effect factory: a new instance from `allocator`, or null.

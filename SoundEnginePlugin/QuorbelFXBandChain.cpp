@@ -4,7 +4,6 @@
 // another with the others would have touched the buffer.
 
 #include "SoundEnginePlugin/QuorbelFX.h"
-#include "SoundEnginePlugin/QuorbelFXParams.h"
 #include "filters/DesignCore.h"
 
 namespace quorbel {
@@ -24,16 +23,10 @@ bool GatherButterworthBand(const ButterworthBand& band, AkUInt8 enabled, Butterw
     return true;
 }
 
-// The section is designed anew from the current settings in every block in
-// which the band is on. Settings without a stable section (Q <= 0, a
-// frequency whose angle 2 pi f / fs has a sine of 0 or less, a rate of 0, NaN
-// or infinite values) leave the buffer and the history as they were.
-bool GatherPeakingBand(PeakingSection* section, AkUInt8 enabled, float gainDb, float frequencyHz, float q,
-                       float sampleRate, PeakingKernel& kernel)
+// A section runs with coefficients designed when its settings last changed.
+bool GatherPeakingBand(const PeakingSection* section, AkUInt8 enabled, bool runs, PeakingKernel& kernel)
 {
-    if (enabled == 0 || section == nullptr) return false;
-    section->updateCoefficients(gainDb, frequencyHz, q, sampleRate);
-    if (!section->hasStableCoefficients()) return false;
+    if (enabled == 0 || section == nullptr || !runs) return false;
     kernel = PeakingKernel::of(*section);
     return true;
 }
@@ -47,17 +40,29 @@ void QuorbelFX::RunBands(AkUInt32 frames)
     ScatterBandChain(chain);
 }
 
+// Settings without a stable section (Q <= 0, a frequency whose angle gives
+// no pole pair inside the unit circle, a rate of 0, NaN or infinite values)
+// leave the buffer and the history as they were.
+void QuorbelFX::DesignPeakingBand(int slot, const BandSettings& settings)
+{
+    const auto index = static_cast<std::size_t>(slot);
+    PeakingSection* section = peakingSections_[index];
+    if (!settings.on() || section == nullptr || peakingDesigned_[index]) return;
+    section->updateCoefficients(settings.gainDb, settings.frequencyHz, settings.q, static_cast<float>(sampleRate_));
+    peakingRuns_[index] = section->hasStableCoefficients();
+    peakingDesigned_[index] = true;
+}
+
 BandChain QuorbelFX::GatherBandChain()
 {
-    const EqSettings& s = params_->settings;
-    const float sampleRate = static_cast<float>(sampleRate_);
+    const EqSettings& s = applied_;
+    DesignPeakingBand(0, bandSettings(s, 2));
+    DesignPeakingBand(1, bandSettings(s, 3));
     BandChain chain;
     const bool runs[BandChain::kBandCount] = {
         GatherButterworthBand(butterworthBands_[0], s.band1Enabled, chain.band1),
-        GatherPeakingBand(peakingSections_[0], s.band2Enabled, s.band2GainDb, s.band2FrequencyHz, s.band2Q,
-                          sampleRate, chain.band2),
-        GatherPeakingBand(peakingSections_[1], s.band3Enabled, s.band3GainDb, s.band3FrequencyHz, s.band3Q,
-                          sampleRate, chain.band3),
+        GatherPeakingBand(peakingSections_[0], s.band2Enabled, peakingRuns_[0], chain.band2),
+        GatherPeakingBand(peakingSections_[1], s.band3Enabled, peakingRuns_[1], chain.band3),
         GatherButterworthBand(butterworthBands_[1], s.band4Enabled, chain.band4),
     };
     for (int band = 0; band < BandChain::kBandCount; ++band) {
@@ -68,12 +73,15 @@ BandChain QuorbelFX::GatherBandChain()
     return chain;
 }
 
+// A memory that a NaN or an infinity reached stays so until cleared: it is
+// cleared here, once per block, so the next block of finite input comes out
+// finite. The bias is no memory of the signal and goes on.
 void QuorbelFX::ScatterBandChain(const BandChain& chain)
 {
-    if (chain.runs(0)) chain.band1.storeState(*butterworthBands_[0].channel);
-    if (chain.runs(1)) chain.band2.storeHistory(*peakingSections_[0]);
-    if (chain.runs(2)) chain.band3.storeHistory(*peakingSections_[1]);
-    if (chain.runs(3)) chain.band4.storeState(*butterworthBands_[1].channel);
+    if (chain.runs(0)) chain.band1.storeFiniteState(*butterworthBands_[0].channel);
+    if (chain.runs(1)) chain.band2.storeFiniteHistory(*peakingSections_[0]);
+    if (chain.runs(2)) chain.band3.storeFiniteHistory(*peakingSections_[1]);
+    if (chain.runs(3)) chain.band4.storeFiniteState(*butterworthBands_[1].channel);
 }
 
 }  // namespace quorbel

@@ -38,17 +38,17 @@ void DestroyFilter(AK::IAkPluginMemAlloc& allocator, DesignedFilter*& filter)
 
 bool QuorbelFX::CreateBandFilters(ButterworthTypeCode type, ButterworthBand& band)
 {
-    switch (type) {
-    case 0:
+    switch (butterworthShapeOf(type)) {
+    case filters::FilterShape::LowPass:
         CreateFiltersOfDesign<filters::ButterworthLowPassDesign>(*allocator_, band);
         break;
-    case 2:
+    case filters::FilterShape::HighPass:
         CreateFiltersOfDesign<filters::ButterworthHighPassDesign>(*allocator_, band);
         break;
-    case 3:
+    case filters::FilterShape::LowShelf:
         CreateFiltersOfDesign<filters::ButterworthLowShelfDesign>(*allocator_, band);
         break;
-    default:  // 1, and every code without a shape of its own
+    case filters::FilterShape::HighShelf:
         CreateFiltersOfDesign<filters::ButterworthHighShelfDesign>(*allocator_, band);
         break;
     }
@@ -82,10 +82,21 @@ void QuorbelFX::ApplyBandSettings(DesignedFilter* processingFilter, DesignedFilt
     processingFilter->adoptParamsFrom(parameterHolder);
 }
 
+void QuorbelFX::ApplyBandSettings(ButterworthBand& band, const BandSettings& settings)
+{
+    ApplyBandSettings(band.processingFilter, band.parameterHolder, settings.frequencyHz, settings.gainDb, settings.q);
+}
+
 void QuorbelFX::ResetBand(ButterworthBand& band)
 {
     if (band.processingFilter != nullptr) band.processingFilter->clearState();
     if (band.parameterHolder != nullptr) band.parameterHolder->clearState();
+}
+
+void QuorbelFX::RestartBand(ButterworthBand& band)
+{
+    ResetBand(band);
+    if (band.channel != nullptr) band.channel->bias = filters::kInitialAlternatingBias;
 }
 
 void QuorbelFX::ReleaseBand(ButterworthBand& band, AK::IAkPluginMemAlloc& allocator)

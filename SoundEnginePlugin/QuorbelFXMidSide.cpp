@@ -57,11 +57,13 @@ bool QuorbelFX::EncodeMidSide(const AkAudioBuffer& buffer, AkUInt32 frames)
     const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
     scratch_.side = static_cast<float*>(allocator_->Malloc(bytes, __FILE__, __LINE__));
     scratch_.mid = static_cast<float*>(allocator_->Malloc(bytes, __FILE__, __LINE__));
+    if (frames == 0) return true;
+    // A block of no frames needs no storage, and an allocator may answer a
+    // request for none with null; any other missing buffer stops the block.
     if (scratch_.mid == nullptr || scratch_.side == nullptr) {
         ReleaseScratch();
         return false;
     }
-    if (frames == 0) return true;
 
     SumAndDifference(buffer.GetChannel(0), buffer.GetChannel(1), scratch_.mid, scratch_.side, frames);
     return true;

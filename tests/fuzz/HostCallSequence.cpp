@@ -135,7 +135,9 @@ private:
     AK::IAkPluginParam* clone_ = nullptr;
     AK::IAkInPlaceEffectPlugin* effect_ = nullptr;
     bool effectInitialised_ = false;
-    bool stateBounded_ = true;  // no block since the last restart of state went past the finite-output rule
+    // No block since the last Reset or Init went past the finite-output rule:
+    // changes carry the bands' memory, so only those restart it.
+    bool stateBounded_ = true;
     std::size_t command_ = 0;
     std::string failure_;
 };
@@ -342,16 +344,16 @@ void HostCallSequence::execute()
     expect(allocator_.badFreeCount() == 0, "a free of a block that was not live");
     expect(allocator_.guardViolationCount() == 0, "a write past an allocated block");
 
-    const bool scratchRefused = refused(requestsBefore) || refused(requestsBefore + 1);
+    // A block of no frames needs no scratch, and runs without it.
+    const bool scratchRefused = frames > 0 && (refused(requestsBefore) || refused(requestsBefore + 1));
     if (scratchRefused) {
         expect(sameBits(storage, original, 0, storage.size()), "a block without scratch buffers changed");
         expect(params().changeMask.any() == changePending, "a block without scratch buffers took the change");
         return;
     }
     expect(!params().changeMask.any(), "a stereo block left the change pending");
-    expect(requests == kScratchRequests + (changePending ? kBandObjects : 0),
-           "a stereo block's requests: the two scratch buffers, and the band objects when a change was pending");
-    if (changePending) stateBounded_ = true;
+    expect(requests >= kScratchRequests && requests <= kScratchRequests + (changePending ? kBandObjects : 0),
+           "a stereo block's requests: the two scratch buffers, and band objects only for a pending change");
     if (stateBounded_ && bounded) {
         for (std::size_t c = 0; c < 2; ++c) {
             const float* channel = storage.data() + kGuardSamples + c * maxFrames;

@@ -3,28 +3,32 @@
 // path: mid and side one frame at a time, then band 1, 2, 3 and 4 one after
 // another over the whole buffer with the filter library's and the peaking
 // section's own loops, then left and right. It reads the same parameter
-// object as the effect and builds its bands the same way.
+// object as the effect and follows a change the way the effect must: a band
+// that stays on, on its signal and of its kind keeps its memory; any other
+// band that is on starts afresh, here with new objects.
 
 #include <array>
 #include <memory>
 
 #include "SoundEnginePlugin/PeakingSection.h"
 #include "SoundEnginePlugin/QuorbelFXParams.h"
+#include "filters/ChannelState.h"
 #include "filters/DesignedFilter.h"
 
 namespace quorbel::test {
 
 class BandByBandEffect {
 public:
-    // The band objects of a rebuild, in the order the effect requests them.
-    enum BandObject { Band1Processing, Band1Holder, Band4Processing, Band4Holder, Band2Section, Band3Section };
-    static constexpr int kBandObjectCount = 6;
-
+    // The settings the effect was built from at Init: all bands with every
+    // object.
     BandByBandEffect(const QuorbelFXParams& params, double sampleRate);
 
-    // All bands anew from the settings, without the object `missing` (none
-    // when out of range), as a rebuild whose request for it was refused.
-    void rebuild(int missing = -1);
+    // What a stereo block with a pending change does. The band-object
+    // requests the effect makes for it are counted from 0 in its order
+    // (band 1's two filters, band 4's two, the sections of bands 2 and 3,
+    // each only where needed); request `refused` is refused (none when out
+    // of range). Returns the number of requests.
+    int applyChanges(int refused = -1);
     void reset();
     // In place over the first `frames` samples of both channels.
     void process(float* left, float* right, int frames);
@@ -33,19 +37,29 @@ private:
     struct Butterworth {
         std::unique_ptr<filters::DesignedFilter> processing;
         std::unique_ptr<filters::DesignedFilter> holder;
+        filters::ChannelState* channel = nullptr;  // the processing filter's
+        bool complete() const { return processing != nullptr && holder != nullptr; }
+    };
+    struct Peaking {
+        std::unique_ptr<PeakingSection> section;
+        bool designed = false;
+        bool runs = false;
     };
 
-    void buildButterworth(Butterworth& band, AkInt32 type, float frequencyHz, float gainDb, bool processingMissing,
-                          bool holderMissing);
+    void buildButterworth(Butterworth& band, AkInt32 type, bool processingGranted, bool holderGranted);
+    void designButterworth(Butterworth& band, float frequencyHz, float gainDb);
+    void updateButterworth(Butterworth& band, int number, int& request, int refused);
+    void updatePeaking(Peaking& band, int number, int& request, int refused);
     static void runButterworth(Butterworth& band, AkUInt8 enabled, float* samples, int frames);
-    void runPeaking(PeakingSection* section, AkUInt8 enabled, float gainDb, float frequencyHz, float q,
-                    float* samples, int frames);
+    void runPeaking(Peaking& band, AkUInt8 enabled, float gainDb, float frequencyHz, float q, float* samples,
+                    int frames);
 
     const QuorbelFXParams& params_;
     double sampleRate_;
+    EqSettings applied_;
     Butterworth band1_;
     Butterworth band4_;
-    std::array<std::unique_ptr<PeakingSection>, 2> peaking_;
+    std::array<Peaking, 2> peaking_;
 };
 
 }  // namespace quorbel::test

@@ -74,36 +74,48 @@ TEST(EffectFaults, InitReportsABandObjectItCouldNotObtain)
     }
 }
 
-TEST(EffectFaults, ABandWhoseObjectIsMissingIsSkipped)
+TEST(EffectFaults, ABandWhoseObjectIsMissingIsSkippedUntilAChangeObtainsIt)
 {
     const HostBlock input = HostBlock::noise(2, 256, 256, 91);
-    // The rebuild asks, in order: band 1's two filters, band 4's two, then the
-    // sections of bands 2 and 3.
+    // Init asks, in order: band 1's two filters, band 4's two, then the
+    // sections of bands 2 and 3. A Butterworth band missing either filter
+    // asks for both again.
     const struct {
         std::size_t request;
         AkPluginParamID enable;
+        std::size_t objects;
         const char* band;
-    } cases[] = {{0, 0, "band 1 processing filter"}, {1, 0, "band 1 holder"}, {2, 16, "band 4 processing filter"},
-                 {3, 16, "band 4 holder"},           {4, 6, "band 2 section"}, {5, 11, "band 3 section"}};
+    } cases[] = {{0, 0, 2, "band 1 processing filter"}, {1, 0, 2, "band 1 holder"},
+                 {2, 16, 2, "band 4 processing filter"}, {3, 16, 2, "band 4 holder"},
+                 {4, 6, 1, "band 2 section"},           {5, 11, 1, "band 3 section"}};
     for (const auto& c : cases) {
         PluginHost skipped;
-        ASSERT_TRUE(skipped.start());
+        ASSERT_EQ(skipped.makeParams(), AK_Success);
         busySettings(skipped);
-        // Two scratch buffers come first in the block.
-        skipped.allocator.failRequest(skipped.allocator.requestCount() + 2 + c.request);
+        // The effect's own storage comes first.
+        skipped.allocator.failRequest(skipped.allocator.requestCount() + 1 + c.request);
+        EXPECT_EQ(skipped.makeEffect(), AK_InsufficientMemory) << c.band;
+        // The parameter object's Init left every change bit set: the first
+        // block asks again, after its two scratch buffers, and is refused.
+        skipped.allocator.failFrom(skipped.allocator.requestCount() + 2);
         HostBlock output = input;
         skipped.run(output);
+        skipped.allocator.stopFailing();
 
         PluginHost disabled;
-        ASSERT_TRUE(disabled.start());
+        ASSERT_EQ(disabled.makeParams(), AK_Success);
         busySettings(disabled);
         disabled.set(c.enable, 0.0f);
+        ASSERT_EQ(disabled.makeEffect(), AK_Success);
         HostBlock expected = input;
         disabled.run(expected);
         EXPECT_TRUE(sameOutput(output, expected)) << c.band << " missing";
 
+        // The next change asks again, and obtains it.
         HostBlock more = HostBlock::noise(2, 64, 64, 92);
-        skipped.run(more);
+        EXPECT_EQ(skipped.requestsWhileRunning(more), 2u) << c.band << ": no change, no request";
+        skipped.set(c.enable, 1.0f);
+        EXPECT_EQ(skipped.requestsWhileRunning(more), 2u + c.objects) << c.band;
         EXPECT_EQ(skipped.effect->Reset(), AK_Success);
         skipped.run(more);
         skipped.end();
@@ -140,7 +152,7 @@ TEST(EffectFaults, AMissingScratchBufferLeavesTheBlockAndKeepsTheChangePending)
         reference.run(expected);
 
         output = second;
-        EXPECT_EQ(host.requestsWhileRunning(output), 8u) << name;
+        EXPECT_EQ(host.requestsWhileRunning(output), 2u) << name << ": a gain is redesigned in place";
         EXPECT_TRUE(sameOutput(output, expected)) << name;
         host.end();
         expectNothingLeft(host.allocator, name);
@@ -187,17 +199,27 @@ TEST(EffectFaults, PeakingSettingsWithoutAStableSectionBypassTheBand)
         }
     }
 
-    // The same band with a stable setting does filter.
-    PluginHost host;
-    ASSERT_TRUE(host.start());
-    host.allBandsOff();
-    for (const auto& [id, value] : {std::pair<AkPluginParamID, float>{6, 1}, {8, 6}, {9, 23000}, {10, 1}}) {
-        host.set(id, value);
+    // Stable sections do filter, those with poles just inside the unit
+    // circle included.
+    const Case stable[] = {
+        {"23000 Hz at 48000", 48000, 6, 23000, 1},
+        {"+6 dB at 3 Hz, Q 0.707", 48000, 6, 3, 0.707f},
+        {"0 dB at 23999 Hz at 48000", 48000, 0, 23999, 1},
+        {"0 dB at 10 Hz, Q 0.707, at 384000", 384000, 0, 10, 0.707f},
+    };
+    for (const Case& c : stable) {
+        PluginHost host;
+        ASSERT_TRUE(host.start(c.sampleRate));
+        host.allBandsOff();
+        const float settings[] = {1, 1, c.gainDb, c.frequencyHz, c.q};
+        for (int i = 0; i < 5; ++i) host.set(static_cast<AkPluginParamID>(6 + i), settings[i]);
+        HostBlock output = input;
+        host.run(output);
+        const HostBlock expected = referenceOutput(input, [&](MidSide& s) {
+            Peaking(c.gainDb, c.frequencyHz, c.q, static_cast<float>(c.sampleRate)).run(s.side);
+        });
+        EXPECT_TRUE(sameOutput(output, expected)) << c.name;
     }
-    HostBlock output = input;
-    host.run(output);
-    const HostBlock expected = referenceOutput(input, [](MidSide& s) { Peaking(6, 23000, 1, 48000).run(s.side); });
-    EXPECT_TRUE(sameOutput(output, expected)) << "23000 Hz at 48000";
 }
 
 TEST(EffectFaults, MoreValidFramesThanTheBufferHoldsProcessOnlyTheBuffer)
@@ -236,7 +258,7 @@ TEST(EffectFaults, BlocksWithoutSamplesOrBeforeInitAreLeftAlone)
         // With no frames to process there is nothing to read: the block runs.
         missing.uValidFrames = 0;
         host.effect->Execute(&missing);
-        EXPECT_EQ(host.allocator.requestCount(), before + 8) << "no samples, 0 frames";
+        EXPECT_EQ(host.allocator.requestCount(), before + 2) << "no samples, 0 frames";
         host.effect->Execute(nullptr);
     }
     {

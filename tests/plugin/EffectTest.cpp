@@ -1,6 +1,6 @@
 // The effect through the loaded library: the mid-side round trip, which
 // signal each band works on, the order of the bands, the Butterworth shapes,
-// rebuilds on every change, Reset, and the blocks it must leave alone.
+// changes at the next stereo block, Reset, and the blocks it must leave alone.
 
 #include <functional>
 #include <limits>
@@ -68,13 +68,17 @@ TEST(Effect, AllBandsOffGivesTheMidSideRoundTrip)
     EXPECT_TRUE(sameOutput(output, roundTrip(input)));
 }
 
+// A change of a Butterworth band's shape is the change that shows in the
+// allocator: the band's two filter objects are replaced.
+constexpr float kLowPassType = 0.0f;
+
 TEST(Effect, BlocksThatAreNotStereoPassUntouchedAndKeepAChangePending)
 {
     for (const AkUInt8 channels : {0, 1, 3, 6}) {
         PluginHost host;
         ASSERT_TRUE(host.start());
         settle(host);
-        host.set(kBand2.gain, 6.0f);
+        host.set(kBand1.type, kLowPassType);
 
         HostBlock block = HostBlock::noise(channels, 64, 64, channels);
         const HostBlock untouched = block;
@@ -82,23 +86,23 @@ TEST(Effect, BlocksThatAreNotStereoPassUntouchedAndKeepAChangePending)
         EXPECT_TRUE(sameOutput(block, untouched)) << int(channels) << " channels";
 
         HostBlock stereo(2, 16, 16);
-        EXPECT_EQ(host.requestsWhileRunning(stereo), 2u + 6u) << "the rebuild after " << int(channels) << " channels";
-        EXPECT_EQ(host.requestsWhileRunning(stereo), 2u) << "after the rebuild, " << int(channels) << " channels";
+        EXPECT_EQ(host.requestsWhileRunning(stereo), 2u + 2u) << "the change after " << int(channels) << " channels";
+        EXPECT_EQ(host.requestsWhileRunning(stereo), 2u) << "after the change, " << int(channels) << " channels";
     }
 }
 
-TEST(Effect, AZeroFrameStereoBlockStillRebuildsAndClearsTheMask)
+TEST(Effect, AZeroFrameStereoBlockStillAppliesAChangeAndClearsTheMask)
 {
     PluginHost host;
     ASSERT_TRUE(host.start());
     settle(host);
-    host.set(kBand2.frequency, 2000.0f);
+    host.set(kBand1.type, kLowPassType);
     const std::size_t live = host.allocator.liveCount();
 
     HostBlock empty = HostBlock::noise(2, 16, 0, 4);
     const HostBlock untouched = empty;
     const std::size_t first = host.allocator.requestCount();
-    EXPECT_EQ(host.requestsWhileRunning(empty), 8u);
+    EXPECT_EQ(host.requestsWhileRunning(empty), 4u);
     EXPECT_EQ(host.allocator.records()[first].size, 0u);
     EXPECT_EQ(host.allocator.records()[first + 1].size, 0u);
     EXPECT_EQ(host.allocator.liveCount(), live);
@@ -367,35 +371,52 @@ void allBandsWithState(PluginHost& host)
     configure(host, kBand4, 0.0f, 0.0f, 2000.0f, 1.0f, 0.0f);
 }
 
-TEST(Effect, ASetParamOfBand2GainRestartsTheStateOfEveryBand)
+TEST(Effect, ASetParamOfTheValueASettingHoldsChangesNoOutputBit)
 {
     const HostBlock before = HostBlock::noise(2, 256, 256, 60);
     const HostBlock after = HostBlock::noise(2, 256, 256, 61);
 
-    PluginHost fresh;
-    ASSERT_TRUE(fresh.start());
-    allBandsWithState(fresh);
-    HostBlock expected = after;
-    fresh.run(expected);
-
-    PluginHost changed;
-    ASSERT_TRUE(changed.start());
-    allBandsWithState(changed);
-    HostBlock scratch = before;
-    changed.run(scratch);
-    changed.set(kBand2.gain, 6.0f);  // the value it already has
-    HostBlock output = after;
-    changed.run(output);
-    EXPECT_TRUE(sameOutput(output, expected));
-
     PluginHost unchanged;
     ASSERT_TRUE(unchanged.start());
     allBandsWithState(unchanged);
-    scratch = before;
+    HostBlock scratch = before;
     unchanged.run(scratch);
     HostBlock carried = after;
     unchanged.run(carried);
-    EXPECT_FALSE(sameOutput(carried, expected)) << "without a change the state carries over";
+
+    PluginHost fresh;
+    ASSERT_TRUE(fresh.start());
+    allBandsWithState(fresh);
+    HostBlock restarted = after;
+    fresh.run(restarted);
+    ASSERT_FALSE(sameOutput(carried, restarted)) << "the state carries over from block to block";
+
+    // Every setting sent again with the value it holds, between the blocks.
+    const struct {
+        const char* name;
+        std::vector<std::pair<AkPluginParamID, float>> values;
+    } cases[] = {
+        {"band 2 gain", {{kBand2.gain, 6.0f}}},
+        {"band 1 type", {{kBand1.type, 3.0f}}},
+        {"band 4 Q", {{kBand4.q, 1.0f}}},
+        {"every band's channel", {{kBand1.channel, 1}, {kBand2.channel, 1}, {kBand3.channel, 0}, {kBand4.channel, 0}}},
+        {"every setting", {}},
+    };
+    for (const auto& c : cases) {
+        PluginHost changed;
+        ASSERT_TRUE(changed.start());
+        allBandsWithState(changed);
+        scratch = before;
+        changed.run(scratch);
+        if (c.values.empty()) {
+            allBandsWithState(changed);
+        } else {
+            for (const auto& [id, value] : c.values) changed.set(id, value);
+        }
+        HostBlock output = after;
+        EXPECT_EQ(changed.requestsWhileRunning(output), 2u) << c.name;
+        EXPECT_TRUE(sameOutput(output, carried)) << c.name;
+    }
 }
 
 TEST(Effect, ResetTwiceLeavesTheSameStateAsResetOnce)
@@ -470,10 +491,10 @@ TEST(Effect, TimeSkipReportsDataReadyAndKeepsAChangePending)
     PluginHost host;
     ASSERT_TRUE(host.start());
     settle(host);
-    host.set(kBand1.q, 3.0f);
+    host.set(kBand1.type, kLowPassType);
     EXPECT_EQ(host.effect->TimeSkip(4096), AK_DataReady);
     HostBlock block(2, 32, 32);
-    EXPECT_EQ(host.requestsWhileRunning(block), 8u);
+    EXPECT_EQ(host.requestsWhileRunning(block), 2u + 2u);
 }
 
 }  // namespace

@@ -377,22 +377,23 @@ void runSession(unsigned seed, AkUInt32 sampleRate, int blocks)
         buffer.uMaxFrames = maxFrames;
         buffer.uValidFrames = valid;
 
-        const bool rebuilds = pair.params->changeMask.any();
-        int missing = -1;
+        const bool changePending = pair.params->changeMask.any();
+        const int frames = valid < maxFrames ? valid : maxFrames;
+        int refused = -1;
         const std::size_t next = pair.allocator.requestCount();
         if (fault == Fault::ScratchRefused) {
             pair.allocator.failRequest(next + static_cast<std::size_t>(random.below(2)));  // side or mid
             log += " scratch refused";
-        } else if (fault == Fault::BandObjectRefused && rebuilds) {
-            // After the two scratch buffers come the rebuild's six objects.
-            missing = random.below(BandByBandEffect::kBandObjectCount);
-            pair.allocator.failRequest(next + 2 + static_cast<std::size_t>(missing));
-            log += " band object " + std::to_string(missing) + " refused";
+        } else if (fault == Fault::BandObjectRefused && changePending) {
+            // After the two scratch buffers come the band objects the change needs.
+            refused = random.below(6);
+            pair.allocator.failRequest(next + 2 + static_cast<std::size_t>(refused));
+            log += " band request " + std::to_string(refused) + " refused";
         }
 
-        if (channels == 2 && fault != Fault::ScratchRefused) {
-            if (rebuilds) pair.reference->rebuild(missing);
-            const int frames = valid < maxFrames ? valid : maxFrames;
+        // A block of no frames needs no scratch and runs without it.
+        if (channels == 2 && (fault != Fault::ScratchRefused || frames == 0)) {
+            if (changePending) pair.reference->applyChanges(refused);
             pair.reference->process(expected.data(), expected.data() + maxFrames, frames);
         }
         pair.effect->Execute(&buffer);

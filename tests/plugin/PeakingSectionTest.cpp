@@ -193,6 +193,109 @@ TEST(PeakingSection, StabilityCheckAgreesWithThePoles)
     }
 }
 
+// The largest pole radius of z^2 + a1 z + a2, in long double from the float
+// coefficients, and how far it is from the unit circle in units the long
+// double can resolve: a margin below `undecided` says nothing.
+struct PoleRadius {
+    long double largest;
+    bool decided;
+};
+
+PoleRadius poleRadius(const PeakingSection& s)
+{
+    const long double a1 = s.a1;
+    const long double a2 = s.a2;
+    const long double discriminant = a1 * a1 - 4.0L * a2;
+    if (discriminant < 0.0L) {
+        // A conjugate pair, |z|^2 = a2: on the circle exactly when a2 is 1.
+        const long double largest = std::sqrt(a2);
+        return {largest, a2 == 1.0L || std::fabs(largest - 1.0L) > 1e-15L};
+    }
+    const long double root = std::sqrt(discriminant);
+    const long double largest = std::max(std::fabs((-a1 + root) / 2.0L), std::fabs((-a1 - root) / 2.0L));
+    return {largest, std::fabs(largest - 1.0L) > 1e-15L};
+}
+
+// Sections whose poles sit just inside the unit circle, which a check in
+// float arithmetic takes for unstable: a very low frequency, one just below
+// half the rate, a very high Q, a frequency whose angle wraps round.
+TEST(PeakingSection, SectionsJustInsideTheUnitCircleAreStable)
+{
+    struct Case {
+        const char* name;
+        float gainDb, frequencyHz, q, sampleRate;
+    };
+    const Case cases[] = {
+        {"+6 dB at 3 Hz, Q 0.707, 48 kHz", 6.0f, 3.0f, 0.707f, 48000.0f},
+        {"0 dB at 10 Hz, Q 0.707, 384 kHz", 0.0f, 10.0f, 0.707f, 384000.0f},
+        {"+6 dB at 12 Hz, Q 2, 384 kHz", 6.0f, 12.0f, 2.0f, 384000.0f},
+        {"0 dB at 23999 Hz, Q 1, 48 kHz", 0.0f, 23999.0f, 1.0f, 48000.0f},
+        {"-12 dB at 23999 Hz, Q 4, 48 kHz", -12.0f, 23999.0f, 4.0f, 48000.0f},
+        {"-12 dB at 5 kHz, Q 3e6, 48 kHz", -12.0f, 5000.0f, 3.0e6f, 48000.0f},
+        {"60 kHz at 48 kHz, wrapping to 12 kHz", 6.0f, 60000.0f, 1.0f, 48000.0f},
+    };
+    for (const Case& c : cases) {
+        const PeakingSection s = designed(c.gainDb, c.frequencyHz, c.q, c.sampleRate);
+        const PoleRadius poles = poleRadius(s);
+        ASSERT_TRUE(poles.decided && poles.largest < 1.0L) << c.name << ": the case itself is not stable";
+        EXPECT_TRUE(s.hasStableCoefficients()) << c.name << ", largest pole radius " << double(poles.largest);
+    }
+}
+
+// Over settings from far inside to far outside the circle, the decision
+// agrees with the poles wherever the poles decide.
+TEST(PeakingSection, StabilityDecisionAgreesWithThePolesEverywhereTheyDecide)
+{
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const float rates[] = {8000.0f, 48000.0f, 384000.0f};
+    int decided = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        const float rate = rates[trial % 3];
+        const float frequencyHz = static_cast<float>(std::pow(10.0, -1.0 + 7.0 * unit(generator)));
+        const float q = static_cast<float>(std::pow(10.0, -3.0 + 11.0 * unit(generator)));
+        const float gainDb = static_cast<float>(-40.0 + 80.0 * unit(generator));
+        const PeakingSection s = designed(gainDb, frequencyHz, q, rate);
+        const PoleRadius poles = poleRadius(s);
+        if (!poles.decided || !std::isfinite(s.a1) || !std::isfinite(s.a2)) continue;
+        ++decided;
+        EXPECT_EQ(s.hasStableCoefficients(), poles.largest < 1.0L)
+            << gainDb << " dB, " << frequencyHz << " Hz, Q " << q << " at " << rate << " Hz: largest pole radius "
+            << double(poles.largest);
+    }
+    EXPECT_GT(decided, 10000) << "the poles decide too few of the settings to say anything";
+}
+
+// The edges of the float decision: a2 so small that 1 + a2 rounds in
+// double, with |a1| exactly 1, and the stability triangle's own corners.
+TEST(PeakingSection, StabilityDecisionIsExactAtTheEdgesOfTheTriangle)
+{
+    struct Case {
+        float a1, a2;
+        bool stable;
+    };
+    const float tiny = 0x1.0p-60f;
+    const Case cases[] = {
+        {1.0f, tiny, true},          // roots near -tiny and -1 + tiny
+        {-1.0f, tiny, true},
+        {1.0f, 0.0f, false},         // a root at -1
+        {1.0f, -tiny, false},
+        {0.99999994f, -tiny, true},  // the float below 1
+        {1.0000001f, tiny, false},   // the float above 1
+        {0.0f, 0.99999994f, true},   // a pair just inside
+        {0.0f, 1.0f, false},         // a pair on the circle
+        {-1.9999999f, 0.99999994f, true},
+        {-2.0f, 1.0f, false},        // a double root at 1
+    };
+    for (const Case& c : cases) {
+        PeakingSection s = zeroedSection();
+        s.b0 = 1.0f;
+        s.a1 = s.b1 = c.a1;
+        s.a2 = s.b2 = c.a2;
+        EXPECT_EQ(s.hasStableCoefficients(), c.stable) << "a1 " << c.a1 << ", a2 " << c.a2;
+    }
+}
+
 TEST(PeakingSection, SettingsWithoutAStableSectionAreRecognised)
 {
     struct Case {
@@ -210,6 +313,8 @@ TEST(PeakingSection, SettingsWithoutAStableSectionAreRecognised)
         {"frequency at half the rate, 6 dB", 6.0f, 24000.0f, 0.5f, 48000.0f},
         {"frequency 30000 at 48000", 6.0f, 30000.0f, 1.0f, 48000.0f},
         {"frequency 47999 at 48000", -6.0f, 47999.0f, 1.0f, 48000.0f},
+        {"+6 dB at 23999 Hz, Q 1: a pole just outside", 6.0f, 23999.0f, 1.0f, 48000.0f},
+        {"Q 3e6 at 1 kHz: a2 rounds to 1, poles on the circle", 6.0f, 1000.0f, 3.0e6f, 48000.0f},
         {"frequency NaN", 6.0f, kNaN, 1.0f, 48000.0f},
         {"gain NaN", kNaN, 1000.0f, 1.0f, 48000.0f},
         {"gain +infinity", kInf, 1000.0f, 1.0f, 48000.0f},
@@ -219,6 +324,9 @@ TEST(PeakingSection, SettingsWithoutAStableSectionAreRecognised)
     for (const Case& c : cases) {
         const PeakingSection s = designed(c.gainDb, c.frequencyHz, c.q, c.sampleRate);
         EXPECT_FALSE(s.hasStableCoefficients()) << c.name;
+        if (std::isfinite(s.a1) && std::isfinite(s.a2) && poleRadius(s).decided) {
+            EXPECT_GE(poleRadius(s).largest, 1.0L) << c.name << ": the case itself is stable";
+        }
     }
 }
 

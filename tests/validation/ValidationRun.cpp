@@ -16,12 +16,12 @@ namespace quorbel::validation {
 
 namespace {
 
-// A rebuild obtains two filter objects for each Butterworth band and one
-// section for each peaking band.
+// A full set of band objects: two filter objects for each Butterworth band
+// and one section for each peaking band.
 constexpr std::size_t kBandObjects = 6;
 
-// The mid and side buffers come first in every stereo block, then the
-// rebuild's band objects when a change is pending.
+// The mid and side buffers come first in every stereo block, then the band
+// objects a pending change needs.
 constexpr std::size_t kScratchRequests = 2;
 
 class CombinationRun {
@@ -56,7 +56,10 @@ private:
     ValidationFigures figures_;
 
     bool changePending_ = true;        // the parameter object's mask, as the host's calls left it
-    bool stateUnbounded_ = false;      // a block ran past the finite-output rule since the last restart of state
+    // A block ran past the finite-output rule since the last Reset or new
+    // effect: a band may still hold a huge finite memory, which settings
+    // changes carry.
+    bool stateUnbounded_ = false;
     std::size_t bandObjects_ = 0;      // band objects the effect holds now
     std::size_t blockIndex_ = 0;
     std::string lastStep_ = "Init";
@@ -222,6 +225,9 @@ void CombinationRun::runBlock(GuardedBlock::Content content)
     const std::size_t liveBefore = allocator().liveCount();
     const bool refuse = stereo && random_.chance(1, 10);
     const std::size_t refused = random_.below(kScratchRequests + (changePending_ ? kBandObjects : 0));
+    // A pending change asks for band objects only for the bands it restarts
+    // as another kind, or that are missing one; a refusal past its last
+    // request refuses nothing.
     if (refuse) allocator().failRequest(requestsBefore + refused);
 
     host_.effect->Execute(&block.buffer);
@@ -239,14 +245,13 @@ void CombinationRun::runBlock(GuardedBlock::Content content)
 
     ++figures_.stereoBlocks;
     const auto& records = allocator().records();
-    if (refuse) {
+    if (refuse && refused < requests) {
         ++figures_.failureInjections;
-        EXPECT_TRUE(requests > refused && records[requestsBefore + refused].failed)
-            << where() << ": request " << refused << " of the block was to be refused, and the block made "
-            << requests << (changePending_ ? " (a change was pending)" : "");
+        EXPECT_TRUE(records[requestsBefore + refused].failed) << where() << ": request " << refused << " was not refused";
     }
-    if (refuse && refused < kScratchRequests) {
+    if (refuse && refused < kScratchRequests && block.processedFrames() > 0) {
         // The block stays as the host gave it, and the change stays pending.
+        // (A block of no frames needs no scratch, and goes on without it.)
         const std::string changed = block.changesOutsideOutput(true);
         EXPECT_TRUE(changed.empty()) << where() << ": scratch request " << refused << " was refused, yet "
                                      << changed << " changed";
@@ -255,24 +260,34 @@ void CombinationRun::runBlock(GuardedBlock::Content content)
         return;
     }
 
-    const bool rebuilt = changePending_;
-    EXPECT_EQ(requests, kScratchRequests + (rebuilt ? kBandObjects : 0))
-        << where() << (rebuilt ? ": a change was pending" : ": nothing had changed");
-    EXPECT_EQ(frees, kScratchRequests + (rebuilt ? bandObjects_ : 0)) << where();
+    // Besides its scratch, a block asks only for the band objects that a
+    // pending change replaces, and the effect never holds more than one set.
+    EXPECT_GE(requests, kScratchRequests) << where();
+    std::size_t scratchGranted = 0;
+    for (std::size_t i = 0; i < kScratchRequests && i < requests; ++i) {
+        scratchGranted += records[requestsBefore + i].failed ? 0 : 1;
+    }
+    const std::size_t bandRequests = requests - std::min(requests, kScratchRequests);
+    EXPECT_GE(frees, scratchGranted) << where();
+    const std::size_t bandFrees = frees - std::min(frees, scratchGranted);
+    if (!changePending_) {
+        EXPECT_EQ(bandRequests, 0u) << where() << ": nothing had changed";
+        EXPECT_EQ(bandFrees, 0u) << where() << ": nothing had changed";
+    }
     const std::size_t scratchBytes = block.processedFrames() * sizeof(float);
     for (std::size_t i = 0; i < kScratchRequests && requestsBefore + i < records.size(); ++i) {
         EXPECT_EQ(records[requestsBefore + i].size, scratchBytes) << where() << ", scratch request " << i;
         EXPECT_FALSE(records[requestsBefore + i].live) << where() << ", scratch request " << i << " was not freed";
     }
-    if (rebuilt) {
-        const std::size_t before = bandObjects_;
-        bandObjects_ = kBandObjects - (refuse ? 1 : 0);
-        EXPECT_EQ(allocator().liveCount(), liveBefore - before + bandObjects_) << where();
+    std::size_t granted = 0;
+    for (std::size_t i = kScratchRequests; i < requests; ++i) granted += records[requestsBefore + i].failed ? 0 : 1;
+    EXPECT_LE(bandFrees, bandObjects_) << where();
+    bandObjects_ = bandObjects_ - std::min(bandFrees, bandObjects_) + granted;
+    EXPECT_LE(bandObjects_, kBandObjects) << where() << ": the effect holds more than one set of band objects";
+    EXPECT_EQ(allocator().liveCount(), liveBefore - bandFrees + granted) << where();
+    if (changePending_) {
         changePending_ = false;
-        stateUnbounded_ = false;
         ++figures_.rebuilds;
-    } else {
-        EXPECT_EQ(allocator().liveCount(), liveBefore) << where();
     }
     checkOutput(block);
 }

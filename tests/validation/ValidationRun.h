@@ -28,7 +28,7 @@ struct ValidationFigures {
     std::size_t blocks = 0;
     std::size_t stereoBlocks = 0;
     std::size_t automationSteps = 0;
-    std::size_t rebuilds = 0;            // stereo blocks that found a change and rebuilt
+    std::size_t rebuilds = 0;            // stereo blocks that found a change and applied it
     std::size_t failureInjections = 0;   // allocation requests refused on purpose
     std::size_t blocksCheckedFinite = 0; // stereo blocks whose output had to be finite
     std::size_t blocksUnchecked = 0;     // stereo blocks past the finite-output rule
