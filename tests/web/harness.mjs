@@ -147,7 +147,7 @@ export async function downloaded(folder, name, timeoutMs = 20000) {
   throw new Error(`no download of ${name} in ${folder}: ${fs.readdirSync(folder).join(', ')}`);
 }
 
-export async function screenshot(page, name) {
+export async function screenshot(page, name, options = {}) {
   fs.mkdirSync(shotsDir, { recursive: true });
-  await page.screenshot({ path: path.join(shotsDir, `${name}.png`) });
+  await page.screenshot({ path: path.join(shotsDir, `${name}.png`), ...options });
 }

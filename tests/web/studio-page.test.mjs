@@ -366,7 +366,7 @@ test('automation audition: breakpoints typed and drawn, automated controls locke
   assert.match((await statusText(page)).text, /band2GainDb: time -2 is before the start/);
   await page.click('#play');
   await page.waitForFunction(() => parseFloat(document.querySelector('#position').textContent) > 0.3, { timeout: 15000 });
-  await screenshot(page, 'studio-automation');
+  await screenshot(page, 'studio-automation', { fullPage: true });
   await page.click('#automation-clear');
   assert.equal(await page.$eval('input[aria-label="Band 2 Gain"]', (n) => n.disabled), false);
   await page.click('#stop');
@@ -380,7 +380,7 @@ test('a narrow window shows every panel without sideways scrolling', async () =>
   await new Promise((resolve) => setTimeout(resolve, 300));
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   assert.ok(overflow <= 0, `the page is ${overflow} px wider than the window`);
-  await screenshot(page, 'studio-narrow');
+  await screenshot(page, 'studio-narrow', { fullPage: true });
   assert.deepEqual(problems, []);
   await page.close();
 });

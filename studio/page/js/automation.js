@@ -51,6 +51,7 @@ export class AutomationEditor {
     this.line = svg('polyline', { class: 'lane-line', points: '' }, this.svg);
     this.cursor = svg('line', { class: 'lane-cursor', y1: 0, y2: laneHeight, x1: -10, x2: -10 }, this.svg);
     this.dots = svg('g', {}, this.svg);
+    this.labels = svg('g', { class: 'lane-labels' }, this.svg);
     this.svg.addEventListener('pointerdown', (event) => {
       if (event.target !== this.svg && event.target !== this.line) return;
       const point = this.toLane(event);
@@ -192,6 +193,14 @@ export class AutomationEditor {
         dot.addEventListener('pointerup', up);
       });
     });
+    this.labels.replaceChildren();
+    const span = spanOf(param, this.nyquistHz);
+    const label = (x, y, anchor, text) => {
+      svg('text', { x, y, 'text-anchor': anchor }, this.labels).textContent = text;
+    };
+    label(4, 14, 'start', String(span.high));
+    label(4, laneHeight - 6, 'start', String(span.low));
+    label(laneWidth - 4, laneHeight - 6, 'end', `${this.durationSeconds.toFixed(2)} s`);
     this.renderTable(id, param, points);
     const automated = [...this.lanes.keys()].map((i) => this.quorbel.params[i].name);
     this.elements.summary.textContent = automated.length ? `Automated: ${automated.join(', ')}` : 'No setting is automated.';
