@@ -308,6 +308,11 @@ test('a bad preset or block gets a message that names the file and the problem, 
     assert.match(status.text, /unchanged/, path.basename(c.file));
     assert.ok((await pageBlock(page)).equals(good), `${path.basename(c.file)} changed the settings`);
   }
+  // Audio the browser cannot decode leaves the loaded audio as it was.
+  await upload(page, '#load-audio', writePreset('notes.wav', 'RIFF....WAVEnot really'));
+  await page.waitForFunction(() => document.querySelector('#status').textContent.includes('notes.wav'));
+  assert.match((await statusText(page)).text, /cannot decode 'notes\.wav'.*The audio is unchanged/);
+  assert.match(await page.$eval('#audio-name', (n) => n.textContent), /^demo signal/);
   // A typed value that does not read is refused the same way.
   await page.$eval('input[aria-label="Band 2 Gain"]', (n) => {
     n.value = '';
@@ -393,6 +398,11 @@ test('the server sends the module as application/wasm and the modules as JavaScr
   const missing = await fetch(new URL('nothing-here.js', studio.url));
   assert.equal(missing.status, 404);
   assert.match(studio.url, /^http:\/\/127\.0\.0\.1:\d+\/$/);
+  const port = new URL(studio.url).port;
+  const taken = runQuorbel(['studio', '--port', port], { timeout: 10000 });
+  assert.equal(taken.status, 1, 'a second studio on a taken port fails instead of sharing it');
+  assert.match(taken.stderr, new RegExp(`cannot listen on 127\\.0\\.0\\.1:${port}`));
+  assert.equal(runQuorbel(['studio', '--port', '70000']).status, 2);
   const noPage = runQuorbel(['studio', '--root', scratch]);
   assert.equal(noPage.status, 1);
   assert.match(noPage.stderr, /no built studio page in '.*' \(index.html and quorbel.wasm\): run 'make studio'/);

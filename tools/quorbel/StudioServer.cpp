@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include "tools/quorbel/ToolError.h"
 
@@ -27,6 +28,12 @@ StudioServer::StudioServer(const std::string& folder) : server_(std::make_unique
         throw runtimeError("no built studio page in " + inQuotes(folder) +
                            " (index.html and quorbel.wasm): run 'make studio', or give the folder with --root");
     }
+    // Address reuse for a quick restart, but no port sharing: a second
+    // studio on a taken port must fail rather than split its requests.
+    server_->set_socket_options([](auto socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server_->set_file_extension_and_mimetype_mapping("js", "text/javascript");
     server_->set_file_extension_and_mimetype_mapping("mjs", "text/javascript");
     server_->set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
