@@ -42,7 +42,11 @@ StudioServer::StudioServer(const std::string& folder) : server_(std::make_unique
     server_->set_file_extension_and_mimetype_mapping("svg", "image/svg+xml");
     server_->set_file_extension_and_mimetype_mapping("png", "image/png");
     // A rebuilt page is what the next load shows.
-    const httplib::Headers headers = {{"Cache-Control", "no-cache"}, {"X-Content-Type-Options", "nosniff"}};
+    // Cross-origin isolated, so the page may share memory with its worklet.
+    const httplib::Headers headers = {{"Cache-Control", "no-cache"},
+                                      {"X-Content-Type-Options", "nosniff"},
+                                      {"Cross-Origin-Opener-Policy", "same-origin"},
+                                      {"Cross-Origin-Embedder-Policy", "require-corp"}};
     if (!server_->set_mount_point("/", folder, headers)) {
         throw runtimeError("cannot serve " + inQuotes(folder));
     }

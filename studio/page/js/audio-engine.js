@@ -3,7 +3,7 @@
 // context is made anew when audio of another rate is loaded, so what plays
 // is designed at the rate the offline render and `quorbel render` use.
 
-import { Message, processorName } from './messages.js';
+import { Message, processorName, statusLayout } from './messages.js';
 
 export class AudioEngine {
   // onStatus({frame, playing, levels}), onProblem(text).
@@ -17,6 +17,22 @@ export class AudioEngine {
     this.lanes = new Map();
     this.loop = true;
     this.bypass = false;
+    // Shared with the worklet; the page is served cross-origin isolated for it.
+    this.statusMemory = new SharedArrayBuffer(8 * statusLayout.length);
+    this.status = new Float64Array(this.statusMemory);
+    this.seenUpdates = 0;
+    const poll = () => {
+      if (this.status[statusLayout.updates] !== this.seenUpdates) {
+        this.seenUpdates = this.status[statusLayout.updates];
+        this.onStatus({
+          frame: this.status[statusLayout.frame],
+          playing: this.status[statusLayout.playing] === 1,
+          levels: [0, 1, 2, 3].map((c) => this.status[statusLayout.levels + c]),
+        });
+      }
+      requestAnimationFrame(poll);
+    };
+    requestAnimationFrame(poll);
   }
 
   get sampleRate() {
@@ -41,13 +57,12 @@ export class AudioEngine {
       numberOfInputs: 0,
       numberOfOutputs: 1,
       outputChannelCount: [2],
-      processorOptions: { module: this.compiled, block },
+      processorOptions: { module: this.compiled, block, status: this.statusMemory },
     });
     const ready = new Promise((resolve) => {
       this.node.port.onmessage = (event) => {
         const message = event.data;
         if (message.type === Message.Ready) resolve();
-        else if (message.type === Message.Status) this.onStatus(message);
         else if (message.type === Message.Problem) this.onProblem(message.text);
       };
     });

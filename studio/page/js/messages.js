@@ -11,8 +11,10 @@
 //   {type: Message.Automate, id, times, values}  breakpoints of one setting; none removes them
 // Worklet -> page:
 //   {type: Message.Ready}                     the module is instantiated and the effect made
-//   {type: Message.Status, frame, playing, levels}  play position and peak levels (L, R, M, S), ~30 per second
 //   {type: Message.Problem, text}             a refused request, for the status line
+// Worklet -> page, without messages: the play position and peak levels sit in
+// a SharedArrayBuffer the page hands over at the start (statusLayout), which
+// the worklet writes about 30 times a second and the page reads per frame.
 // Page -> measuring worker:
 //   {type: Message.Measure, module, block, sampleRate, points, serial}
 // Measuring worker -> page:
@@ -27,10 +29,18 @@ export const Message = Object.freeze({
   Bypass: 'bypass',
   Automate: 'automate',
   Ready: 'ready',
-  Status: 'status',
   Problem: 'problem',
   Measure: 'measure',
   Curves: 'curves',
 });
 
 export const processorName = 'quorbel-processor';
+
+// The shared status: Float64 slots.
+export const statusLayout = Object.freeze({
+  frame: 0, // the frame to play next
+  playing: 1, // 1 while playing
+  levels: 2, // four peaks from here: left, right, mid, side
+  updates: 6, // counts the worklet's writes
+  length: 7,
+});

@@ -3,9 +3,10 @@
 // it. Each render quantum is one Execute on views into the module's memory
 // (two at the loop point, so that every block starts where the audio is);
 // automation is sent before each block at the block's first frame, as
-// `quorbel render --automate` sends it. process() allocates nothing.
+// `quorbel render --automate` sends it. process() allocates nothing and
+// posts nothing: position and levels go to the page through shared memory.
 
-import { Message, processorName } from './messages.js';
+import { Message, processorName, statusLayout } from './messages.js';
 import { QuorbelModule } from './quorbel-module.js';
 
 const statusEveryFrames = 1600; // about 30 times a second at 48 kHz
@@ -13,7 +14,8 @@ const statusEveryFrames = 1600; // about 30 times a second at 48 kHz
 class QuorbelProcessor extends AudioWorkletProcessor {
   constructor(options) {
     super();
-    const { module, block } = options.processorOptions;
+    const { module, block, status } = options.processorOptions;
+    this.status = new Float64Array(status);
     this.quorbel = QuorbelModule.instantiate(module);
     this.effect = this.quorbel.createEffect(sampleRate, block);
     this.levelsAddress = this.quorbel.exports.malloc(16);
@@ -130,12 +132,11 @@ class QuorbelProcessor extends AudioWorkletProcessor {
     this.sinceStatus += quantum;
     if (this.sinceStatus >= statusEveryFrames) {
       this.sinceStatus = 0;
-      this.port.postMessage({
-        type: Message.Status,
-        frame: this.frame,
-        playing: this.playing,
-        levels: [this.peaks[0], this.peaks[1], this.peaks[2], this.peaks[3]],
-      });
+      const status = this.status;
+      status[statusLayout.frame] = this.frame;
+      status[statusLayout.playing] = this.playing ? 1 : 0;
+      for (let c = 0; c < 4; c++) status[statusLayout.levels + c] = this.peaks[c];
+      status[statusLayout.updates] += 1;
       this.peaks.fill(0);
     }
     return true;
