@@ -59,9 +59,11 @@ private:
 
     // False when either object of the band could not be obtained.
     bool CreateBandFilters(ButterworthTypeCode type, ButterworthBand& band);
-    void ApplyBandSettings(filters::DesignedFilter* processingFilter, filters::DesignedFilter* parameterHolder,
-                           float frequencyHz, float gainDb, float q);
+    // Order 2, the stream's rate and the band's cutoff, gain and Q to the
+    // holder, unclamped; then the processing filter takes them over clamped.
     void ApplyBandSettings(ButterworthBand& band, const BandSettings& settings);
+    // The same for a band that keeps its memory: its new cutoff and gain.
+    void RedesignBand(ButterworthBand& band, const BandSettings& settings);
     static void ResetBand(ButterworthBand& band);
     // Zero memory and the bias as a new filter has it, the design kept.
     static void RestartBand(ButterworthBand& band);

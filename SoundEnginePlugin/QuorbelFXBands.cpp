@@ -20,7 +20,19 @@ void CreateFiltersOfDesign(AK::IAkPluginMemAlloc& allocator, ButterworthBand& ba
     band.processingFilter = processing;
     band.stages = processing != nullptr ? &processing->core().chain : nullptr;
     band.channel = processing != nullptr ? &processing->channelState(0) : nullptr;
-    band.parameterHolder = NewFromHost<filters::RampedFilter<Design>>(allocator, __FILE__, __LINE__);
+    if (processing != nullptr) {
+        band.cutoffIndex = processing->indexOfTag(ParamTag::Frequency);
+        band.gainIndex = processing->indexOfTag(ParamTag::Gain);
+        band.cutoffBounds = processing->describeParam(band.cutoffIndex).clampBounds();
+        if (band.gainIndex != -1) band.gainBounds = processing->describeParam(band.gainIndex).clampBounds();
+    }
+    auto* holder = NewFromHost<filters::RampedFilter<Design>>(allocator, __FILE__, __LINE__);
+    band.parameterHolder = holder;
+    if (holder != nullptr) {
+        band.holderPlaces = {holder->indexOfTag(ParamTag::Order), holder->indexOfTag(ParamTag::SampleRate),
+                             holder->indexOfTag(ParamTag::Frequency), holder->indexOfTag(ParamTag::Gain),
+                             holder->indexOfTag(ParamTag::Q)};
+    }
 }
 
 void DestroyFilter(AK::IAkPluginMemAlloc& allocator, DesignedFilter*& filter)
@@ -55,36 +67,56 @@ bool QuorbelFX::CreateBandFilters(ButterworthTypeCode type, ButterworthBand& ban
     return band.isComplete();
 }
 
-void QuorbelFX::ApplyBandSettings(DesignedFilter* processingFilter, DesignedFilter* parameterHolder,
-                                  float frequencyHz, float gainDb, float q)
+void QuorbelFX::ApplyBandSettings(ButterworthBand& band, const BandSettings& settings)
 {
-    if (processingFilter == nullptr || parameterHolder == nullptr) return;
+    if (!band.isComplete()) return;
 
     // Every design takes order, rate and cutoff; the shelves take the gain
     // too; none takes Q.
+    const ButterworthBand::HolderPlaces& at = band.holderPlaces;
     const struct {
-        ParamTag tag;
+        int place;
         double value;
-    } settings[] = {
-        {ParamTag::Order, 2.0},
-        {ParamTag::SampleRate, sampleRate_},
-        {ParamTag::Frequency, static_cast<double>(frequencyHz)},
-        {ParamTag::Gain, static_cast<double>(gainDb)},
-        {ParamTag::Q, static_cast<double>(q)},
+    } values[] = {
+        {at.order, 2.0},
+        {at.sampleRate, sampleRate_},
+        {at.frequency, static_cast<double>(settings.frequencyHz)},
+        {at.gain, static_cast<double>(settings.gainDb)},
+        {at.q, static_cast<double>(settings.q)},
     };
-    filters::ParamVector params = parameterHolder->currentParams();
-    for (const auto& setting : settings) {
-        const int index = parameterHolder->indexOfTag(setting.tag);
-        if (index != -1) params[static_cast<std::size_t>(index)] = setting.value;
+    filters::ParamVector params = band.parameterHolder->currentParams();
+    for (const auto& v : values) {
+        if (v.place != -1) params[static_cast<std::size_t>(v.place)] = v.value;
     }
     // A new holder designs at its first application and starts no transition.
-    parameterHolder->assignParams(params);
-    processingFilter->adoptParamsFrom(parameterHolder);
+    band.parameterHolder->assignParams(params);
+    band.processingFilter->adoptParamsFrom(band.parameterHolder);
 }
 
-void QuorbelFX::ApplyBandSettings(ButterworthBand& band, const BandSettings& settings)
+// A band that carries its memory across a change gets the new cutoff and
+// gain exactly as ApplyBandSettings would give them: clamped by the
+// processing filter's descriptors, with the rate and order it adopted when it
+// was built, which no change moves. Only the processing filter is designed:
+// the holder records the settings, and nothing reads its design, which would
+// double the cost of every automated change.
+void QuorbelFX::RedesignBand(ButterworthBand& band, const BandSettings& settings)
 {
-    ApplyBandSettings(band.processingFilter, band.parameterHolder, settings.frequencyHz, settings.gainDb, settings.q);
+    if (!band.isComplete()) return;
+    filters::ParamVector held = band.parameterHolder->currentParams();
+    held[static_cast<std::size_t>(band.holderPlaces.frequency)] = static_cast<double>(settings.frequencyHz);
+    if (band.holderPlaces.gain != -1) {
+        held[static_cast<std::size_t>(band.holderPlaces.gain)] = static_cast<double>(settings.gainDb);
+    }
+    band.parameterHolder->holdParams(held);
+
+    filters::ParamVector params = band.processingFilter->currentParams();
+    params[static_cast<std::size_t>(band.cutoffIndex)] =
+        filters::ParamDescriptor::clampBetween(static_cast<double>(settings.frequencyHz), band.cutoffBounds);
+    if (band.gainIndex != -1) {
+        params[static_cast<std::size_t>(band.gainIndex)] =
+            filters::ParamDescriptor::clampBetween(static_cast<double>(settings.gainDb), band.gainBounds);
+    }
+    band.processingFilter->assignParams(params);
 }
 
 void QuorbelFX::ResetBand(ButterworthBand& band)

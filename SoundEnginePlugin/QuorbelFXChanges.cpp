@@ -44,7 +44,7 @@ void QuorbelFX::UpdateButterworthBand(int slot, const BandSettings& before, cons
     }
     // Q reaches no Butterworth design, and the type code only through its shape.
     if (!sameBits(before.frequencyHz, after.frequencyHz) || !sameBits(before.gainDb, after.gainDb)) {
-        ApplyBandSettings(band, after);
+        RedesignBand(band, after);
     }
 }
 

@@ -44,15 +44,62 @@ void BM_ExecuteSplit(benchmark::State& state)
 }
 BENCHMARK(BM_ExecuteSplit)->Arg(1024);
 
-// One SetParam before every block, so every block releases and rebuilds all
-// four band objects and designs both Butterworth bands.
+// Settings that move before every block, as a game drives them: both
+// Butterworth bands' cutoffs and both peaking bands' gains, each on a slow
+// sawtooth over 512 blocks. Every block redesigns the four bands in place.
+// The Butterworth and Peaking variants move only those two bands: the
+// difference from BM_ExecuteDefault at the same size, halved, is what a
+// redesign costs one band.
+enum MovingBands : unsigned { kButterworthBands = 1, kPeakingBands = 2 };
+
+void runAutomated(benchmark::State& state, unsigned moving)
+{
+    BenchEffect effect;
+    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
+    block.setNoiseInput(kNoiseSeed);
+    constexpr int kSteps = 512;
+    int step = 0;
+    for (auto _ : state) {
+        const float phase = static_cast<float>(step) / kSteps;
+        step = (step + 1) % kSteps;
+        if (moving & kButterworthBands) {
+            effect.set(3, 2000.0f + 6000.0f * phase);  // band 1 cutoff
+            effect.set(19, 60.0f + 540.0f * phase);    // band 4 cutoff
+        }
+        if (moving & kPeakingBands) {
+            effect.set(8, -6.0f + 12.0f * phase);  // band 2 gain
+            effect.set(13, 6.0f - 12.0f * phase);  // band 3 gain
+        }
+        block.refill();
+        effect.execute(block.buffer());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * block.frames());
+}
+
+void BM_ExecuteAutomated(benchmark::State& state) { runAutomated(state, kButterworthBands | kPeakingBands); }
+BENCHMARK(BM_ExecuteAutomated)->Arg(64)->Arg(256)->Arg(1024);
+
+void BM_ExecuteAutomatedButterworth(benchmark::State& state) { runAutomated(state, kButterworthBands); }
+BENCHMARK(BM_ExecuteAutomatedButterworth)->Arg(64);
+
+void BM_ExecuteAutomatedPeaking(benchmark::State& state) { runAutomated(state, kPeakingBands); }
+BENCHMARK(BM_ExecuteAutomatedPeaking)->Arg(64);
+
+// Both Butterworth bands change shape before every block (high shelf and low
+// pass by turns for band 1, low shelf and high pass for band 4), so every
+// block releases both bands' filter objects, obtains new ones and designs
+// them: the most a change can cost.
 void BM_ExecuteRebuild(benchmark::State& state)
 {
     BenchEffect effect;
     StereoBlock block(static_cast<AkUInt16>(state.range(0)));
     block.setNoiseInput(kNoiseSeed);
+    bool flip = false;
     for (auto _ : state) {
-        effect.set(8, 0.0f);  // band 2's gain, unchanged: the mark alone rebuilds
+        flip = !flip;
+        effect.set(4, flip ? 0.0f : 1.0f);
+        effect.set(20, flip ? 2.0f : 3.0f);
         block.refill();
         effect.execute(block.buffer());
         benchmark::ClobberMemory();

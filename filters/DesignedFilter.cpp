@@ -1,5 +1,7 @@
 #include "filters/DesignedFilter.h"
 
+#include <algorithm>
+
 namespace quorbel::filters {
 
 DesignedFilter::~DesignedFilter() = default;
@@ -18,18 +20,27 @@ int DesignedFilter::indexOfTag(ParamTag tag) const {
     return -1;
 }
 
+// The source's tags are read once, and each own descriptor at most twice
+// (its default, then its clamp): building one is a virtual call and nine
+// fields, and a band that follows automation adopts at every block.
 void DesignedFilter::adoptParamsFrom(const DesignedFilter* source) {
+    const int count = std::min(paramCount(), kParamVectorSize);
     ParamVector values{};
-    for (int i = 0; i < paramCount() && i < kParamVectorSize; ++i) {
+    for (int i = 0; i < count; ++i) {
         values[i] = describeParam(i).defaultValue;
     }
     currentParams_ = values;
 
     if (source != nullptr) {
-        for (int i = 0; i < paramCount() && i < kParamVectorSize; ++i) {
+        const int sourceCount = std::min(source->paramCount(), kParamVectorSize);
+        ParamTag sourceTags[kParamVectorSize];
+        for (int j = 0; j < sourceCount; ++j) {
+            sourceTags[j] = source->describeParam(j).tag;
+        }
+        for (int i = 0; i < count; ++i) {
             const ParamDescriptor own = describeParam(i);
-            for (int j = 0; j < source->paramCount() && j < kParamVectorSize; ++j) {
-                if (source->describeParam(j).tag == own.tag) {
+            for (int j = 0; j < sourceCount; ++j) {
+                if (sourceTags[j] == own.tag) {
                     currentParams_[i] = own.clampToRange(source->currentParams_[j]);
                     break;
                 }

@@ -44,6 +44,11 @@ public:
     // Stores the vector as it is, then applies it.
     void assignParams(const ParamVector& params);
 
+    // Stores the vector as it is without applying it: for a filter that only
+    // holds parameters for another to adopt. Its design stays as the last
+    // apply left it.
+    void holdParams(const ParamVector& params) { currentParams_ = params; }
+
     // Index of the parameter carrying the tag, searched from the last one
     // down; -1 when none does.
     int indexOfTag(ParamTag tag) const;

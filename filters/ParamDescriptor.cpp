@@ -18,12 +18,18 @@ constexpr double kInt64High = 9223372036854775808.0;
 }  // namespace
 
 double ParamDescriptor::clampToRange(double nativeValue) const {
-    const double lo = nativeFromControl(*this, 0.0);
-    const double hi = nativeFromControl(*this, 1.0);
-    if (nativeValue >= lo) {
-        return hi < nativeValue ? hi : nativeValue;
+    return clampBetween(nativeValue, clampBounds());
+}
+
+ClampBounds ParamDescriptor::clampBounds() const {
+    return {nativeFromControl(*this, 0.0), nativeFromControl(*this, 1.0)};
+}
+
+double ParamDescriptor::clampBetween(double nativeValue, ClampBounds bounds) {
+    if (nativeValue >= bounds.lowest) {
+        return bounds.highest < nativeValue ? bounds.highest : nativeValue;
     }
-    return lo;
+    return bounds.lowest;
 }
 
 double linearControlFromNative(const ParamDescriptor& descriptor, double nativeValue) {

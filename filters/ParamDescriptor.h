@@ -11,6 +11,13 @@ namespace quorbel::filters {
 
 struct ParamDescriptor;
 
+// What clampToRange limits a value to: the images of control positions 0
+// and 1.
+struct ClampBounds {
+    double lowest = 0.0;
+    double highest = 0.0;
+};
+
 using ControlFromNative = double (*)(const ParamDescriptor& descriptor, double nativeValue);
 using NativeFromControl = double (*)(const ParamDescriptor& descriptor, double control);
 using FormatValue = std::string (*)(const ParamDescriptor& descriptor, double nativeValue);
@@ -31,6 +38,12 @@ struct ParamDescriptor {
     // and maximum, which a logarithmic mapping misses in the last bits).
     // NaN gives the lower bound. Values are never made whole.
     double clampToRange(double nativeValue) const;
+
+    // The two halves of clampToRange, for a caller that clamps often with
+    // one descriptor: the bounds take two calls of nativeFromControl (two
+    // logarithms and a power each, for the cutoff), and they never change.
+    ClampBounds clampBounds() const;
+    static double clampBetween(double nativeValue, ClampBounds bounds);
 };
 
 // m = minimum, M = maximum.

@@ -13,7 +13,8 @@ namespace quorbel::filters {
 
 // rampRemaining: -1 before any apply (Unset), 0 when settled, the samples
 // left of the running transition otherwise. currentParams is the target; the
-// main core is always designed for it.
+// main core is designed for it at every apply (holdParams, which only
+// stores, leaves both as they were).
 template <class Design>
 class RampedFilter : public PlainFilter<Design> {
 public:

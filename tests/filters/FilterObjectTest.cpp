@@ -80,6 +80,21 @@ TEST(FilterObject, AssignStoresTheVectorUnclampedAndApplies) {
     EXPECT_EQ(filter.core().chain.numStages, 1);
 }
 
+// A holder of parameters takes new ones without a design; a ramped filter
+// holding them starts no transition either.
+TEST(FilterObject, HoldStoresTheVectorAndLeavesTheDesign) {
+    RampedFilter<ButterworthHighShelfDesign> filter;
+    filter.assignParams(params(48000.0, 2.0, 1000.0, 6.0));
+    const Complex before = filter.responseAt(0.25);
+    const ParamVector held = params(48000.0, 2.0, 5000.0, -6.0);
+    filter.holdParams(held);
+    EXPECT_EQ(filter.currentParams(), held);
+    EXPECT_EQ(filter.responseAt(0.25), before);
+    EXPECT_EQ(filter.rampRemaining(), 0);
+    filter.assignParams(held);
+    EXPECT_NE(filter.responseAt(0.25), before);
+}
+
 TEST(FilterObject, ListRootPairsGivesTheDigitalRecord) {
     PlainFilter<ButterworthHighShelfDesign> filter;
     for (double order : {1.0, 2.0, 1.0}) {
