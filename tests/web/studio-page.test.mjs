@@ -369,12 +369,16 @@ test('automation audition: breakpoints typed and drawn, automated controls locke
   await page.type(timeInput, '-2');
   await page.keyboard.press('Enter');
   assert.match((await statusText(page)).text, /band2GainDb: time -2 is before the start/);
+  assert.equal(await page.$eval('#automation-command', (n) => n.value), '--automate band2GainDb=0:0,1:12');
   await page.click('#play');
   await page.waitForFunction(() => parseFloat(document.querySelector('#position').textContent) > 0.3, { timeout: 15000 });
+  // While it plays, the panel and the handle follow the automation.
+  await page.waitForFunction(() => Number(document.querySelector('input[aria-label="Band 2 Gain"]').value) > 2, { timeout: 15000 });
   await screenshot(page, 'studio-automation', { fullPage: true });
+  await page.click('#stop');
+  assert.equal(await page.$eval('input[aria-label="Band 2 Gain"]', (n) => n.value), '0', 'stopped, the panel shows the setting itself');
   await page.click('#automation-clear');
   assert.equal(await page.$eval('input[aria-label="Band 2 Gain"]', (n) => n.disabled), false);
-  await page.click('#stop');
   assert.deepEqual(problems, []);
   await page.close();
 });

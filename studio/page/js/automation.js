@@ -26,6 +26,17 @@ function spanOf(param, nyquistHz) {
   return { low: -24, high: 24, log: false };
 }
 
+// The fewest digits that read back as the same 32-bit float.
+function shortestFloatText(value) {
+  if (Number.isNaN(value)) return 'nan';
+  if (!Number.isFinite(value)) return value > 0 ? 'inf' : '-inf';
+  for (let digits = 1; digits <= 9; digits++) {
+    const text = String(Number(value.toPrecision(digits)));
+    if (Math.fround(Number(text)) === value) return text;
+  }
+  return String(value);
+}
+
 export class AutomationEditor {
   // onChange(id, times, values) whenever a lane's breakpoints change.
   constructor(elements, quorbel, onChange, onProblem) {
@@ -204,7 +215,19 @@ export class AutomationEditor {
     this.renderTable(id, param, points);
     const automated = [...this.lanes.keys()].map((i) => this.quorbel.params[i].name);
     this.elements.summary.textContent = automated.length ? `Automated: ${automated.join(', ')}` : 'No setting is automated.';
+    this.elements.command.value = this.commandLine();
     this.svg.setAttribute('aria-label', `Automation of ${param.name}: ${points.length} breakpoints`);
+  }
+
+  // The same automation for `quorbel render`: --automate NAME=T:V,... per setting.
+  commandLine() {
+    return [...this.lanes]
+      .map(([id, points]) => {
+        const param = this.quorbel.params[id];
+        const text = (v) => (param.type === ParamType.Float ? shortestFloatText(v) : String(v));
+        return `--automate ${param.name}=${points.map((p) => `${p.time}:${text(p.value)}`).join(',')}`;
+      })
+      .join(' ');
   }
 
   renderTable(id, param, points) {
@@ -233,7 +256,7 @@ export class AutomationEditor {
       const valueCell = document.createElement('td');
       const value = document.createElement('input');
       value.type = 'text';
-      value.value = param.type === ParamType.Float ? String(p.value) : String(p.value);
+      value.value = param.type === ParamType.Float ? shortestFloatText(p.value) : String(p.value);
       value.setAttribute('aria-label', `Breakpoint ${index + 1} value of ${param.name}`);
       value.addEventListener('change', () => {
         const parsed = this.quorbel.parseValue(id, value.value);

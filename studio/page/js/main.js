@@ -53,6 +53,7 @@ class Studio {
         add: $('automation-add'),
         clear: $('automation-clear'),
         summary: $('automation-summary'),
+        command: $('automation-command'),
       },
       this.quorbel,
       (id, times, values) => this.automationChanged(id, times, values),
@@ -136,11 +137,11 @@ class Studio {
 
   // --- settings ---------------------------------------------------------
 
-  bandSettings() {
+  bandSettings(block = this.block) {
     const settings = new Map();
     const automated = this.automation.automatedIds();
     for (const band of this.bands) {
-      const value = (field) => (band.ids[field] === undefined ? undefined : this.quorbel.value(this.block, band.ids[field]));
+      const value = (field) => (band.ids[field] === undefined ? undefined : this.quorbel.value(block, band.ids[field]));
       settings.set(band.number, {
         enabled: value(BandField.Enabled) !== 0,
         channel: value(BandField.Channel),
@@ -203,12 +204,25 @@ class Studio {
     this.loadBlock(result.block, what);
   }
 
-  settingsChanged(live = false) {
-    const preset = JSON.parse(this.quorbel.presetText(this.block));
-    const values = new Map(this.quorbel.params.map((p) => [p.id, this.quorbel.value(this.block, p.id)]));
+  // Shows `block` (the settings, or what automation makes of them while it
+  // plays) in the panels, the handles and the curves.
+  settingsChanged(live = false, block = this.block) {
+    const preset = JSON.parse(this.quorbel.presetText(block));
+    const values = new Map(this.quorbel.params.map((p) => [p.id, this.quorbel.value(block, p.id)]));
     this.panels.show(preset, this.quorbel.params, values, this.automation.automatedIds());
-    this.view.showSettings(this.bandSettings());
-    this.requestCurves(live ? dragPoints : fullPoints);
+    this.view.showSettings(this.bandSettings(block));
+    this.requestCurves(live ? dragPoints : fullPoints, block);
+    this.shownBlock = block;
+  }
+
+  // While automation plays, the settings as the worklet has them now.
+  showAutomationAt(seconds) {
+    let block = this.block;
+    for (const lane of this.automation.lanesForRender()) {
+      block = this.quorbel.store(block, lane.id, this.quorbel.automationValue(lane.id, lane.times, lane.values, seconds));
+    }
+    if (this.shownBlock && block.every((byte, i) => byte === this.shownBlock[i])) return;
+    this.settingsChanged(true, block);
   }
 
   automationChanged(id, times, values) {
@@ -225,9 +239,9 @@ class Studio {
 
   // --- curves -----------------------------------------------------------
 
-  requestCurves(points) {
+  requestCurves(points, block = this.block) {
     const sampleRate = this.audio.sampleRate;
-    this.pendingMeasure = { block: this.block.slice(), sampleRate, points };
+    this.pendingMeasure = { block: block.slice(), sampleRate, points };
     this.sendMeasure();
   }
 
@@ -304,6 +318,8 @@ class Studio {
     this.engine.stop();
     this.playing = false;
     $('play').setAttribute('aria-pressed', 'false');
+    // Back to the settings themselves.
+    if (this.automation.automatedIds().size > 0) this.settingsChanged();
   }
 
   statusArrived({ frame, playing, levels }) {
@@ -313,6 +329,7 @@ class Studio {
     $('seek').value = String(frame / Math.max(1, this.audio.left.length));
     this.automation.showPosition(seconds);
     if (!playing && this.playing) this.stop();
+    if (this.playing && this.automation.automatedIds().size > 0) this.showAutomationAt(seconds);
   }
 
   async render() {
