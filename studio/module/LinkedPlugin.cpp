@@ -27,13 +27,6 @@ LoadedPlugin::LoadedPlugin(const std::string& /*path*/)
     throw runtimeError("the linked plug-in list holds no Quorbel record");
 }
 
-int LoadedPlugin::recordCount() const
-{
-    int count = 0;
-    for (const AK::PluginRegistration* record = g_pAKPluginList; record; record = record->pNext) ++count;
-    return count;
-}
-
 std::string defaultPluginPath() { return "(linked)"; }
 
 }  // namespace quorbel::tool

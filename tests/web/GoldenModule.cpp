@@ -6,6 +6,7 @@
 // way. golden-module.test.mjs runs it under Node.js against the recorded
 // hashes.
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
