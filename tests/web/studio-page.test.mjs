@@ -5,6 +5,7 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -403,6 +404,14 @@ test('the server sends the module as application/wasm and the modules as JavaScr
   assert.equal(missing.status, 404);
   assert.match(studio.url, /^http:\/\/127\.0\.0\.1:\d+\/$/);
   const port = new URL(studio.url).port;
+  // Nothing outside the page's folder: a raw request path that climbs out.
+  const climbed = await new Promise((resolve, reject) => {
+    http.get({ host: '127.0.0.1', port, path: '/js/../../quorbel' }, (response) => {
+      response.resume();
+      resolve(response.statusCode);
+    }).on('error', reject);
+  });
+  assert.equal(climbed, 404);
   const taken = runQuorbel(['studio', '--port', port], { timeout: 10000 });
   assert.equal(taken.status, 1, 'a second studio on a taken port fails instead of sharing it');
   assert.match(taken.stderr, new RegExp(`cannot listen on 127\\.0\\.0\\.1:${port}`));
