@@ -135,6 +135,7 @@ test('the drawn curves are what quorbel response measures for the same preset, w
 
 test('dragging a peaking handle moves its frequency and gain, and the curve peaks there by the gain', async () => {
   const { page, problems } = await fresh();
+  const defaults = await pageBlock(page);
   const handle = await page.$('.handle[data-band="3"]');
   const box = await handle.boundingBox();
   const before = await drawnCurves(page);
@@ -171,6 +172,20 @@ test('dragging a peaking handle moves its frequency and gain, and the curve peak
   const stepped = Number(await page.$eval('input[aria-label="Band 2 Frequency"]', (n) => n.value));
   assert.equal(stepped, Math.round(1000 * 2 ** (1 / 12)));
   await screenshot(page, 'studio-dragged');
+
+  // Undo takes back the key, the wheel and the drag, one finished change each; redo brings the drag back.
+  await page.$eval('#undo', (node) => node.focus());
+  for (let i = 0; i < 3; i++) await page.click('#undo');
+  await curvesSettled(page);
+  assert.ok((await pageBlock(page)).equals(defaults), 'three undos lead back to the defaults');
+  await page.keyboard.down('Control');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('KeyZ');
+  await page.keyboard.up('Shift');
+  await page.keyboard.up('Control');
+  await curvesSettled(page);
+  assert.equal(Number(await page.$eval('input[aria-label="Band 3 Frequency"]', (n) => n.value)), frequency);
+  assert.equal(Number(await page.$eval('input[aria-label="Band 3 Q"]', (n) => n.value)), 1);
   assert.deepEqual(problems, []);
   await page.close();
 });

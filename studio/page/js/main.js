@@ -27,6 +27,9 @@ class Studio {
     this.quorbel = QuorbelModule.instantiate(this.compiled);
     this.bands = bandsOf(this.quorbel.params);
     this.block = this.quorbel.defaultBlock();
+    // Undo and redo: the settings after each finished change.
+    this.history = [this.block];
+    this.future = [];
     this.curves = null;
     this.measureSerial = 0;
     this.measuring = false;
@@ -69,6 +72,7 @@ class Studio {
     await this.engine.use(this.audio.sampleRate, this.block);
     this.engine.setSource(this.audio.left, this.audio.right);
     this.wireControls();
+    this.updateUndo();
     this.audioChanged();
     this.settingsChanged();
     document.body.dataset.ready = 'yes';
@@ -106,11 +110,21 @@ class Studio {
       this.importResult(result, 'the demo preset');
     });
     $('render').addEventListener('click', () => this.render());
+    $('undo').addEventListener('click', () => this.undo());
+    $('redo').addEventListener('click', () => this.redo());
     $('seek').addEventListener('input', () => {
       const frame = Math.round(Number($('seek').value) * this.audio.left.length);
       this.engine.seek(frame);
     });
     document.addEventListener('keydown', (event) => {
+      // Text boxes keep their own undo.
+      const inText = event.target.closest('input[type=text], textarea');
+      if ((event.ctrlKey || event.metaKey) && !inText && (event.key === 'z' || event.key === 'Z' || event.key === 'y')) {
+        event.preventDefault();
+        if (event.key === 'y' || event.shiftKey) this.redo();
+        else this.undo();
+        return;
+      }
       if (event.target.closest('input, select, textarea, [role=slider]')) return;
       if (event.key === ' ') {
         event.preventDefault();
@@ -156,10 +170,48 @@ class Studio {
   }
 
   // One setting, as SetParam sends it.
-  change(id, value, live = false) {
+  change(id, value) {
     this.block = this.quorbel.store(this.block, id, value);
     this.engine.set(id, value);
-    this.settingsChanged(live);
+    this.settingsChanged();
+    this.remember();
+  }
+
+  remember() {
+    const last = this.history[this.history.length - 1];
+    if (last.every((byte, i) => byte === this.block[i])) return;
+    this.history.push(this.block);
+    if (this.history.length > 500) this.history.shift();
+    this.future = [];
+    this.updateUndo();
+  }
+
+  undo() {
+    if (this.history.length < 2) return;
+    this.future.push(this.history.pop());
+    this.restore(this.history[this.history.length - 1], 'Undone');
+  }
+
+  redo() {
+    if (this.future.length === 0) return;
+    const block = this.future.pop();
+    this.history.push(block);
+    this.restore(block, 'Redone');
+  }
+
+  // A remembered block, sent as a whole as the engine loads stored settings.
+  restore(block, what) {
+    this.block = block;
+    this.engine.loadBlock(block);
+    for (const lane of this.automation.lanesForRender()) this.engine.automate(lane.id, lane.times, lane.values);
+    this.settingsChanged();
+    this.updateUndo();
+    this.say(`${what}.`);
+  }
+
+  updateUndo() {
+    $('undo').disabled = this.history.length < 2;
+    $('redo').disabled = this.future.length === 0;
   }
 
   typed(id, text, input) {
@@ -184,6 +236,7 @@ class Studio {
       this.engine.set(id, value);
     }
     this.settingsChanged(live);
+    if (!live) this.remember();
   }
 
   // A whole block, as the engine loads stored effect data.
@@ -193,6 +246,7 @@ class Studio {
     this.settingsChanged();
     // Automated settings keep moving: the block is what they start from.
     for (const lane of this.automation.lanesForRender()) this.engine.automate(lane.id, lane.times, lane.values);
+    this.remember();
     this.say(`Loaded ${what}.`);
   }
 
