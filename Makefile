@@ -8,11 +8,13 @@ BUILD          := build
 BUILD_DEBUG    := build-debug
 BUILD_SANITIZE := build-sanitize
 BUILD_WINDOWS  := build-windows
+BUILD_ARM64    := build-arm64
 BUILD_FUZZ     := build-fuzz
 BUILD_WEB      := build-web
 FUZZ_SECONDS   ?= 60
 
-.PHONY: help setup build debug test test-debug test-sanitize bench fuzz clean windows test-windows demo studio test-web
+.PHONY: help setup build debug test test-debug test-sanitize bench fuzz clean windows test-windows arm64 test-arm64 demo \
+  studio test-web
 
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/"
@@ -24,6 +26,8 @@ help:
 	@echo "make bench          the benchmarks, optimised, in $(BUILD)/: $(BUILD)/bench.json, a table, and sox"
 	@echo "make windows        Quorbel.dll for 64-bit Windows (mingw-w64 cross build) in $(BUILD_WINDOWS)/"
 	@echo "make test-windows   that build's tests under Wine, with a throw-away prefix"
+	@echo "make arm64          Quorbel.so for 64-bit Arm Linux (aarch64 cross build) in $(BUILD_ARM64)/"
+	@echo "make test-arm64     that build's tests under qemu-aarch64"
 	@echo "make studio         the studio page and its wasm module (Emscripten, in $(BUILD_WEB)/) into $(BUILD)/studio/"
 	@echo "make test-web       the studio's tests: the module under Node.js, the page in headless Chromium"
 	@echo "make clean          remove every build folder"
@@ -97,6 +101,17 @@ windows:
 test-windows: windows
 	JOBS=$(JOBS) scripts/test-windows $(BUILD_WINDOWS)
 
+arm64:
+	@scripts/setup arm64
+	$(CMAKE) -S . -B $(BUILD_ARM64) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
+	  -DQUORBEL_BUILD_TOOLS=OFF -DQUORBEL_BUILD_BENCH=OFF
+	$(CMAKE) --build $(BUILD_ARM64) -j $(JOBS)
+
+# Every test program runs under qemu-aarch64, through CTest's emulator.
+test-arm64: arm64
+	$(CTEST) --test-dir $(BUILD_ARM64) --output-on-failure -j $(JOBS) --timeout 300
+
 # The studio: the plug-in's sources built with Emscripten into quorbel.wasm
 # (and golden.wasm for the tests), installed with the page next to the tool
 # as $(BUILD)/studio/, which `quorbel studio` serves.
@@ -116,4 +131,4 @@ test-web: studio
 	QUORBEL_BUILD=$(abspath $(BUILD)) QUORBEL_BUILD_WEB=$(abspath $(BUILD_WEB)) node --test --test-concurrency=1 tests/web/
 
 clean:
-	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ) $(BUILD_WINDOWS) $(BUILD_WEB)
+	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ) $(BUILD_WINDOWS) $(BUILD_ARM64) $(BUILD_WEB)

@@ -23,7 +23,7 @@ class QuorbelFX final : public AK::IAkInPlaceEffectPlugin {
 public:
     QuorbelFX() = default;
     // Releases nothing: Term releases the bands.
-    ~QuorbelFX() override = default;
+    ~QuorbelFX() = default;
 
     AKRESULT Term(AK::IAkPluginMemAlloc* allocator) override;
     AKRESULT Reset() override;

@@ -12,7 +12,7 @@ class QuorbelFXParams final : public AK::IAkPluginParam {
 public:
     // The mask starts clear; the settings stay undefined until Init.
     QuorbelFXParams() = default;
-    ~QuorbelFXParams() override = default;
+    ~QuorbelFXParams() = default;
 
     // Reads the value as one 32-bit float, whatever the parameter's type.
     AKRESULT SetParam(AkPluginParamID id, const void* value, AkUInt32 size) override;

@@ -2,7 +2,6 @@
 #include "SoundEnginePlugin/QuorbelFX.h"
 #include "SoundEnginePlugin/QuorbelFXIds.h"
 #include "SoundEnginePlugin/QuorbelFXParams.h"
-#include "host/PluginExport.h"
 #include "host/PluginRegistration.h"
 
 namespace quorbel {
@@ -19,15 +18,13 @@ AK::IAkPluginParam* CreateQuorbelFXParams(AK::IAkPluginMemAlloc* allocator)
 
 }  // namespace quorbel
 
-// The library's one exported symbol: the head of the engine's plug-in list.
-// Constant-initialised, so it is null before the record below links itself in.
+// Pushed onto the front of g_pAKPluginList when it is initialised: as the
+// shared library loads, or with the other static objects of a host that links
+// the archive. The list head is defined by whoever links this file, the
+// shared library (PluginListHead.cpp) or the host. A plain C name, so that
+// QuorbelFXFactory.h can ask the linker for it on every compiler.
 extern "C" {
-AK_PLUGIN_EXPORT AK::PluginRegistration* g_pAKPluginList = nullptr;
+AK::PluginRegistration QuorbelFXRegistration(g_pAKPluginList, quorbel::kPluginType, quorbel::kCompanyID,
+                                             quorbel::kPluginID, &quorbel::CreateQuorbelFX,
+                                             &quorbel::CreateQuorbelFXParams);
 }
-
-namespace {
-// Pushed onto the front of the list when the library is loaded.
-AK::PluginRegistration registration(g_pAKPluginList, quorbel::kPluginType, quorbel::kCompanyID,
-                                    quorbel::kPluginID, &quorbel::CreateQuorbelFX,
-                                    &quorbel::CreateQuorbelFXParams);
-}  // namespace

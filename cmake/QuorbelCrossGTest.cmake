@@ -3,7 +3,7 @@
 # it the names find_package(GTest) would have given.
 set(QUORBEL_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources to build for the target")
 if(NOT EXISTS ${QUORBEL_GTEST_SOURCE_DIR}/CMakeLists.txt)
-  message(FATAL_ERROR "No GoogleTest sources in ${QUORBEL_GTEST_SOURCE_DIR} (scripts/setup windows installs them)")
+  message(FATAL_ERROR "No GoogleTest sources in ${QUORBEL_GTEST_SOURCE_DIR} (scripts/setup windows or scripts/setup arm64 installs them)")
 endif()
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

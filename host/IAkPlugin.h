@@ -1,9 +1,11 @@
 #pragma once
 // The effect interfaces. The order of the virtual operations is the order of
-// their slots in the table the engine calls through; do not reorder.
+// their slots in the table the engine calls through; do not reorder. The
+// destructor takes the first slot, or the first two (AkInterfaceDestructor.h).
 
 #include "host/AkAudioBuffer.h"
 #include "host/AkAudioFormat.h"
+#include "host/AkInterfaceDestructor.h"
 #include "host/AkPluginInfo.h"
 #include "host/IAkPluginMemAlloc.h"
 
@@ -14,13 +16,13 @@ class IAkPluginParam;
 // The engine's services for an effect instance. Quorbel keeps it and never
 // calls it, so it declares nothing further here.
 class IAkEffectPluginContext {
-protected:
-    virtual ~IAkEffectPluginContext() = default;
+    AK_INTERFACE_DESTRUCTOR(IAkEffectPluginContext, protected)
 };
 
 class IAkPlugin {
+    AK_INTERFACE_DESTRUCTOR(IAkPlugin, public)
+
 public:
-    virtual ~IAkPlugin() = default;
     virtual AKRESULT Term(IAkPluginMemAlloc* allocator) = 0;
     virtual AKRESULT Reset() = 0;
     virtual AKRESULT GetPluginInfo(AkPluginInfo& info) = 0;

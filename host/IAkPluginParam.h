@@ -1,14 +1,17 @@
 #pragma once
 // The parameter-object interfaces. Slot order as declared; do not reorder.
+// The destructor takes the first slot, or the first two (AkInterfaceDestructor.h).
 
+#include "host/AkInterfaceDestructor.h"
 #include "host/IAkPluginMemAlloc.h"
 
 namespace AK {
 
 // Receives single parameter changes, always as a pointer to a 32-bit float.
 class IAkRTPCSubscriber {
+    AK_INTERFACE_DESTRUCTOR(IAkRTPCSubscriber, public)
+
 public:
-    virtual ~IAkRTPCSubscriber() = default;
     virtual AKRESULT SetParam(AkPluginParamID id, const void* value, AkUInt32 size) = 0;
 };
 

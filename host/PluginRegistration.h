@@ -1,7 +1,8 @@
 #pragma once
-// How the engine discovers the plug-ins of a library: the library exports a
-// list head named g_pAKPluginList; each registration record pushes itself on
-// the front of that list when the library is loaded.
+// How the engine discovers plug-ins: a list head named g_pAKPluginList, onto
+// whose front each registration record pushes itself when it is initialised.
+// A plug-in library defines and exports the head of its own list; a host that
+// links plug-ins statically defines the one head they all push onto.
 
 #include "host/IAkPlugin.h"
 #include "host/IAkPluginParam.h"
@@ -36,3 +37,7 @@ struct PluginRegistration {
 constexpr const char* kPluginListSymbol = "g_pAKPluginList";
 
 }  // namespace AK
+
+extern "C" {
+extern AK::PluginRegistration* g_pAKPluginList;
+}

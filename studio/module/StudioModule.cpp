@@ -19,6 +19,7 @@
 #include <emscripten/emscripten.h>
 #include <nlohmann/json.hpp>
 
+#include "SoundEnginePlugin/QuorbelFXFactory.h"
 #include "studio/module/StudioEffect.h"
 #include "tools/hostkit/SettingAutomation.h"
 #include "tools/quorbel/DemoSignal.h"
@@ -27,6 +28,13 @@
 #include "tools/quorbel/PresetFile.h"
 #include "tools/quorbel/ResponseMeasurement.h"
 #include "tools/quorbel/SettingValue.h"
+
+// The module hosts the plug-in from the static archive: the list head is
+// the host's, and the factory header above keeps the registration record in
+// the link. The record joins the list when _initialize runs the constructors.
+extern "C" {
+AK::PluginRegistration* g_pAKPluginList = nullptr;
+}
 
 using quorbel::ParamInfo;
 using quorbel::kParams;

@@ -14,11 +14,19 @@
 
 #include <emscripten/emscripten.h>
 
+#include "SoundEnginePlugin/QuorbelFXFactory.h"
 #include "host/IAkPlugin.h"
 #include "host/IAkPluginParam.h"
 #include "tests/golden/GoldenCases.h"
 #include "tools/hostkit/TrackingAllocator.h"
 #include "tools/quorbel/LoadedPlugin.h"
+
+// The module hosts the plug-in from the static archive: the list head is
+// the host's, and the factory header above keeps the registration record in
+// the link. The record joins the list when _initialize runs the constructors.
+extern "C" {
+AK::PluginRegistration* g_pAKPluginList = nullptr;
+}
 
 namespace {
 

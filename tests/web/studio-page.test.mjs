@@ -58,6 +58,17 @@ async function upload(page, selector, file) {
   await input.uploadFile(file);
 }
 
+// Uploads a preset or block and waits for the page to have taken it and
+// drawn its curves.
+async function load(page, selector, file) {
+  await page.evaluate(() => {
+    document.querySelector('#status').textContent = '';
+  });
+  await upload(page, selector, file);
+  await page.waitForFunction((name) => document.querySelector('#status').textContent.includes(name), {}, path.basename(file));
+  await curvesSettled(page);
+}
+
 async function statusText(page) {
   return page.$eval('#status', (node) => ({ text: node.textContent, problem: node.classList.contains('problem') }));
 }
@@ -114,9 +125,7 @@ test('the drawn curves are what quorbel response measures for the same preset, w
   const { page, problems } = await fresh();
   for (const c of cases) {
     const file = writePreset(`${c.name.replace(/\W+/g, '-')}.json`, c.preset);
-    await upload(page, '#import-preset', file);
-    await page.waitForFunction(() => document.body.dataset.curves === 'measuring' || document.body.dataset.curves === 'ready');
-    await curvesSettled(page);
+    await load(page, '#import-preset', file);
     const rate = await page.evaluate(() => window.quorbelStudio.curves.sampleRate);
     const drawn = await drawnCurves(page);
     const expected = cliCurves(['--preset', file, '--rate', String(rate)]);
@@ -277,14 +286,12 @@ test('a preset and a block from the CLI import into the page exactly, and export
   const encoded = path.join(scratch, 'awkward.bin');
   assert.equal(runQuorbel(['params', 'encode', preset, encoded]).status, 0);
 
-  await upload(page, '#import-preset', preset);
-  await curvesSettled(page);
+  await load(page, '#import-preset', preset);
   assert.ok((await pageBlock(page)).equals(fs.readFileSync(encoded)), 'the page read the preset as params encode does');
 
   const block = path.join(scratch, 'hand.bin');
   fs.writeFileSync(block, handBuiltBlock());
-  await upload(page, '#import-block', block);
-  await curvesSettled(page);
+  await load(page, '#import-block', block);
   assert.ok((await pageBlock(page)).equals(handBuiltBlock()), 'the block arrived bit for bit');
   await page.click('#export-block');
   assert.ok(fs.readFileSync(await downloaded(downloads, 'quorbel-preset.bin')).equals(handBuiltBlock()));
@@ -304,8 +311,7 @@ test('a preset and a block from the CLI import into the page exactly, and export
 
 test('a bad preset or block gets a message that names the file and the problem, and changes nothing', async () => {
   const { page, problems } = await fresh();
-  await upload(page, '#import-preset', writePreset('good.json', showcase));
-  await curvesSettled(page);
+  await load(page, '#import-preset', writePreset('good.json', showcase));
   const good = await pageBlock(page);
   const cases = [
     { input: '#import-preset', file: writePreset('typo.json', { band2Gain: 3 }), message: /typo\.json.*unknown setting 'band2Gain'/ },
