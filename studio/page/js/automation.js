@@ -3,6 +3,7 @@
 // before each block. The line on the lane is the module's own rule (linear
 // for floats, steps for ints and flags) sampled, not a copy of it.
 
+import { shortestFloatText } from './float-text.js';
 import { ParamType, ValueKind } from './quorbel-module.js';
 
 const svgNamespace = 'http://www.w3.org/2000/svg';
@@ -24,17 +25,6 @@ function spanOf(param, nyquistHz) {
   if (param.name.endsWith('FrequencyHz')) return { low: 10, high: nyquistHz, log: true };
   if (param.name.endsWith('Q')) return { low: 0.1, high: 20, log: true };
   return { low: -24, high: 24, log: false };
-}
-
-// The fewest digits that read back as the same 32-bit float.
-function shortestFloatText(value) {
-  if (Number.isNaN(value)) return 'nan';
-  if (!Number.isFinite(value)) return value > 0 ? 'inf' : '-inf';
-  for (let digits = 1; digits <= 9; digits++) {
-    const text = String(Number(value.toPrecision(digits)));
-    if (Math.fround(Number(text)) === value) return text;
-  }
-  return String(value);
 }
 
 export class AutomationEditor {

@@ -23,6 +23,7 @@ export class BandPanels {
   // onText(id, text, input): typed text, to be read by the module.
   constructor(container, bands, onValue, onText) {
     this.controls = new Map(); // id -> {input, kind}
+    this.notes = new Map(); // band number -> its note
     for (const band of bands) {
       const panel = make('fieldset', { class: 'band', 'data-band': band.number }, container);
       make('legend', {}, panel, `Band ${band.number} · ${band.butterworth ? 'Butterworth' : 'peaking'}`);
@@ -66,10 +67,7 @@ export class BandPanels {
         });
         this.controls.set(id, { input, kind: 'text' });
       }
-      this.controls.get(band.ids.Enabled).panel = panel;
-      const note = make('p', { class: 'band-note' }, panel);
-      this.controls.get(band.ids.Enabled).note = note;
-      band.note = note;
+      this.notes.set(band.number, make('p', { class: 'band-note' }, panel));
     }
     this.bands = bands;
   }
@@ -104,7 +102,7 @@ export class BandPanels {
         }
         select.value = String(value);
       } else {
-        const text = typeof shown === 'number' ? String(shown) : String(shown);
+        const text = String(shown);
         control.input.value = text;
         control.input.dataset.shown = text;
       }
@@ -116,7 +114,7 @@ export class BandPanels {
         notes.push('Q has no effect on Butterworth bands');
         if (type === 0 || type === 2) notes.push('gain acts only on shelves');
       }
-      band.note.textContent = notes.join('; ');
+      this.notes.get(band.number).textContent = notes.join('; ');
     }
   }
 }

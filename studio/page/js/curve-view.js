@@ -6,6 +6,7 @@
 // The curves are drawn in data coordinates (log10 of the frequency, dB)
 // inside one transform, so the points in the drawing are the measured values.
 
+import { shortestFloatText } from './float-text.js';
 import { gainActs, isSide } from './settings-layout.js';
 
 const svgNamespace = 'http://www.w3.org/2000/svg';
@@ -249,7 +250,7 @@ export class CurveView {
       node.classList.toggle('mid', !isSide(s.channel));
       const parts = [`${formatHz(s.frequencyHz)}`];
       if (gainActs(band, s.type)) parts.push(`${formatDb(s.gainDb)}`);
-      if (!band.butterworth) parts.push(`Q ${s.q}`);
+      if (!band.butterworth) parts.push(`Q ${shortestFloatText(s.q)}`);
       parts.push(isSide(s.channel) ? 'side' : 'mid');
       if (!s.enabled) parts.push('off');
       node.setAttribute('aria-valuetext', parts.join(', '));
