@@ -51,7 +51,13 @@ export class CurveView {
     this.data = element('g', {}, this.plot);
     this.midCurve = element('polyline', { class: 'curve mid', 'vector-effect': 'non-scaling-stroke', points: '' }, this.data);
     this.sideCurve = element('polyline', { class: 'curve side', 'vector-effect': 'non-scaling-stroke', points: '' }, this.data);
+    this.readout = element('text', { class: 'readout', 'text-anchor': 'end' }, this.svg);
     this.handles = element('g', { class: 'handles' }, this.svg);
+    // Under the pointer: the frequency and both curves' measured values there.
+    this.svg.addEventListener('pointermove', (event) => this.showReadout(this.toDrawing(event)));
+    this.svg.addEventListener('pointerleave', () => {
+      this.readout.textContent = '';
+    });
     this.handleNodes = new Map();
     for (const band of bands) this.makeHandle(band);
     this.layout();
@@ -119,6 +125,8 @@ export class CurveView {
       'transform',
       `translate(${margin.left} ${margin.top}) scale(${sx} ${sy}) translate(${-l0} ${this.rangeDb}) scale(1 -1)`,
     );
+    this.readout.setAttribute('x', margin.left + this.plotWidth() - 8);
+    this.readout.setAttribute('y', margin.top + 16);
     for (const rect of [this.area, this.clipRect]) {
       rect.setAttribute('width', this.plotWidth());
       rect.setAttribute('height', this.plotHeight());
@@ -141,8 +149,28 @@ export class CurveView {
     if (this.lastSettings) this.showSettings(this.lastSettings);
   }
 
+  showReadout(point) {
+    const inside = point.x >= margin.left && point.x <= margin.left + this.plotWidth() && point.y >= margin.top && point.y <= margin.top + this.plotHeight();
+    if (!inside || !this.lastCurves) {
+      this.readout.textContent = '';
+      return;
+    }
+    const { frequencyHz, midDb, sideDb } = this.lastCurves;
+    const hz = this.hzAt(point.x);
+    let low = 0;
+    let high = frequencyHz.length - 1;
+    while (high - low > 1) {
+      const middle = (low + high) >> 1;
+      if (frequencyHz[middle] < hz) low = middle;
+      else high = middle;
+    }
+    const i = Math.abs(Math.log(frequencyHz[low] / hz)) < Math.abs(Math.log(frequencyHz[high] / hz)) ? low : high;
+    this.readout.textContent = `${formatHz(frequencyHz[i])} · mid ${formatDb(midDb[i])} · side ${formatDb(sideDb[i])}`;
+  }
+
   // Curves as measured: arrays of frequency, mid dB, side dB.
   showCurves({ frequencyHz, midDb, sideDb }) {
+    this.lastCurves = { frequencyHz, midDb, sideDb };
     const points = (values) => {
       let text = '';
       for (let i = 0; i < frequencyHz.length; i++) {
