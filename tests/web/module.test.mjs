@@ -10,7 +10,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { QuorbelModule } from '../../studio/page/js/quorbel-module.js';
-import { buildWebDir } from './harness.mjs';
+import { buildWebDir, runQuorbel, scratchDir } from './harness.mjs';
 
 const golden = new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(path.join(buildWebDir, 'golden.wasm'))), {
   env: { emscripten_notify_memory_growth() {} },
@@ -158,4 +158,38 @@ test('breakpoints that cannot drive a setting are refused with the reason', () =
   assert.match(effect.automate(gain, [-1], [0]), /before the start/);
   assert.match(studio.automationProblem(gain, [0, NaN], [0, 1]), /not a finite number/);
   effect.destroy();
+});
+
+// Blocks whose floats carry seeded random bits: the module's preset text
+// (its float text is the snprintf fallback, Emscripten's library having no
+// float to_chars) against what the native `params decode` prints.
+test('preset text from the module is what params decode prints, for random float bits', () => {
+  const folder = scratchDir('float-text');
+  let state = 0x2545f491;
+  const random = () => {
+    state ^= state << 13;
+    state >>>= 0;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    state >>>= 0;
+    return state;
+  };
+  const floats = studio.params.filter((p) => p.type === 2);
+  try {
+    for (let b = 0; b < 40; b++) {
+      let block = studio.defaultBlock();
+      const view = new DataView(block.buffer);
+      for (const param of floats) {
+        const offset = [0, 1, 5, 9, 13, 17, 21, 22, 26, 30, 34, 38, 39, 43, 47, 51, 55, 56, 60, 64, 68, 72][param.id];
+        view.setUint32(offset, random(), true);
+      }
+      const file = path.join(folder, `random-${b}.bin`);
+      fs.writeFileSync(file, block);
+      const decoded = runQuorbel(['params', 'decode', file]);
+      assert.equal(decoded.status, 0, decoded.stderr);
+      assert.equal(studio.presetText(block), decoded.stdout, `random block ${b}`);
+    }
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
 });
