@@ -182,11 +182,19 @@ test('dragging a peaking handle moves its frequency and gain, and the curve peak
   assert.equal(stepped, Math.round(1000 * 2 ** (1 / 12)));
   await screenshot(page, 'studio-dragged');
 
-  // Undo takes back the key, the wheel and the drag, one finished change each; redo brings the drag back.
-  await page.$eval('#undo', (node) => node.focus());
-  for (let i = 0; i < 3; i++) await page.click('#undo');
+  // Enter on the focused handle turns band 2 off, and the curve it made goes flat.
+  await page.keyboard.press('Enter');
   await curvesSettled(page);
-  assert.ok((await pageBlock(page)).equals(defaults), 'three undos lead back to the defaults');
+  assert.equal(await page.$eval('fieldset[data-band="2"] input[type=checkbox]', (n) => n.checked), false);
+  assert.ok(await page.$eval('.handle[data-band="2"]', (n) => n.classList.contains('off')));
+  await page.keyboard.press('Enter');
+  await curvesSettled(page);
+
+  // Undo takes back the two toggles, the key, the wheel and the drag, one finished change each; redo brings the drag back.
+  await page.$eval('#undo', (node) => node.focus());
+  for (let i = 0; i < 5; i++) await page.click('#undo');
+  await curvesSettled(page);
+  assert.ok((await pageBlock(page)).equals(defaults), 'five undos lead back to the defaults');
   await page.keyboard.down('Control');
   await page.keyboard.down('Shift');
   await page.keyboard.press('KeyZ');

@@ -225,6 +225,10 @@ export class CurveView {
       this.onChange(band.number, {}, { live: false });
     };
     group.addEventListener('pointerup', end);
+    group.addEventListener('dblclick', () => {
+      const settings = this.lastSettings.get(band.number);
+      this.onChange(band.number, { enabled: settings.enabled ? 0 : 1 }, { live: false });
+    });
     group.addEventListener('pointercancel', end);
     group.addEventListener(
       'wheel',
@@ -248,6 +252,8 @@ export class CurveView {
         this.onChange(band.number, { gainDb: roundDb(settings.gainDb + gainStep) }, { live: false });
       } else if (qStep !== undefined && !band.butterworth) {
         this.onChange(band.number, { q: roundQ(settings.q * Math.pow(2, qStep / 8)) }, { live: false });
+      } else if (event.key === 'Enter') {
+        this.onChange(band.number, { enabled: settings.enabled ? 0 : 1 }, { live: false });
       } else {
         return;
       }

@@ -217,7 +217,7 @@ class Studio {
   typed(id, text, input) {
     const parsed = this.quorbel.parseValue(id, text.trim());
     if (parsed.error) {
-      this.problem(parsed.error);
+      this.problem(`${parsed.error}; ${this.quorbel.params[id].name} stays ${input.dataset.shown}.`);
       input.value = input.dataset.shown;
       return;
     }
@@ -228,7 +228,7 @@ class Studio {
   moveBand(number, change, { live }) {
     const band = this.bands.find((b) => b.number === number);
     const automated = this.automation.automatedIds();
-    const fields = { frequencyHz: BandField.FrequencyHz, gainDb: BandField.GainDb, q: BandField.Q };
+    const fields = { frequencyHz: BandField.FrequencyHz, gainDb: BandField.GainDb, q: BandField.Q, enabled: BandField.Enabled };
     for (const [key, value] of Object.entries(change)) {
       const id = band.ids[fields[key]];
       if (id === undefined || automated.has(id)) continue;
