@@ -59,10 +59,4 @@ void StudioEffect::automate(const ParamInfo& param, std::vector<hostkit::Automat
     player_ = hostkit::AutomationPlayer(lanes_);
 }
 
-bool StudioEffect::automated(AkPluginParamID id) const
-{
-    return std::any_of(lanes_.begin(), lanes_.end(),
-                       [id](const hostkit::SettingAutomation& lane) { return lane.id() == id; });
-}
-
 }  // namespace quorbel::studio

@@ -50,7 +50,6 @@ public:
     // Replaces the breakpoints of one setting; none removes its lane. The
     // points must pass hostkit::automationProblem().
     void automate(const ParamInfo& param, std::vector<hostkit::AutomationPoint> points);
-    bool automated(AkPluginParamID id) const;
 
 private:
     class Context final : public AK::IAkEffectPluginContext {};
