@@ -19,7 +19,7 @@ FUZZ_SECONDS   ?= 60
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/"
 	@echo "make test           install what is missing, build, run every test"
-	@echo "make demo           install what is missing, build, render the demo into demo-out/"
+	@echo "make demo           install what is missing, build, render the demo and a sweep into demo-out/"
 	@echo "make debug          debug build into $(BUILD_DEBUG)/"
 	@echo "make test-sanitize  the whole suite under ASan + UBSan (portable lane vectors), in $(BUILD_SANITIZE)/"
 	@echo "make fuzz           libFuzzer on the host calls for FUZZ_SECONDS (default 60), clang build in $(BUILD_FUZZ)/"
@@ -47,6 +47,8 @@ debug:
 
 demo: setup build
 	$(BUILD)/quorbel demo --out demo-out
+	$(BUILD)/quorbel render demo-out/input.wav demo-out/sweep.wav --set band4Type=highpass --set band4Channel=mid \
+	  --automate band4FrequencyHz=0:60,3:600,6:60
 
 test: setup build
 	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -5,8 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchEffect.h"
-#include "bench/StereoBlock.h"
+#include "bench/BenchSession.h"
 
 namespace quorbel::bench {
 
@@ -14,33 +13,59 @@ namespace {
 
 constexpr unsigned kNoiseSeed = 6;
 
-void runBlocks(benchmark::State& state, BenchEffect& effect, StereoBlock& block)
+// The host buffer and the input it is refilled from before every block, both
+// stereo blocks of state.range(0) frames. The buffer is made first, so that it
+// lies below its input in memory, as it always has in these benchmarks:
+// glibc's memcpy copies 8 KB here several times slower when the destination
+// lies just above the source.
+struct Refill {
+    HostBlock block;
+    HostBlock input;
+
+    void operator()() { block = input; }
+};
+
+// Silence, unless the input is given noise.
+Refill refill(benchmark::State& state)
+{
+    const auto frames = static_cast<AkUInt16>(state.range(0));
+    return Refill{HostBlock(2, frames, frames), HostBlock(2, frames, frames)};
+}
+
+// Uniform noise in [-amplitude, amplitude) in both channels.
+Refill noiseRefill(benchmark::State& state, float amplitude = 1.0f)
+{
+    Refill blocks = refill(state);
+    const AkUInt16 frames = blocks.input.maxFrames();
+    blocks.input = HostBlock::noise(2, frames, frames, kNoiseSeed, amplitude);  // into the input's own samples
+    return blocks;
+}
+
+void runBlocks(benchmark::State& state, BenchSession& session, Refill& blocks)
 {
     for (auto _ : state) {
-        block.refill();
-        effect.execute(block.buffer());
+        blocks();
+        session.execute(blocks.block);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * block.frames());
+    state.SetItemsProcessed(state.iterations() * blocks.input.validFrames());
 }
 
 // Default settings: every band on, all four on the side signal.
 void BM_ExecuteDefault(benchmark::State& state)
 {
-    BenchEffect effect;
-    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
-    block.setNoiseInput(kNoiseSeed);
-    runBlocks(state, effect, block);
+    BenchSession session;
+    Refill blocks = noiseRefill(state);
+    runBlocks(state, session, blocks);
 }
 BENCHMARK(BM_ExecuteDefault)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
 
 void BM_ExecuteSplit(benchmark::State& state)
 {
-    BenchEffect effect;
-    applySplitSettings(effect);
-    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
-    block.setNoiseInput(kNoiseSeed);
-    runBlocks(state, effect, block);
+    BenchSession session;
+    applySplitSettings(session);
+    Refill blocks = noiseRefill(state);
+    runBlocks(state, session, blocks);
 }
 BENCHMARK(BM_ExecuteSplit)->Arg(1024);
 
@@ -54,27 +79,26 @@ enum MovingBands : unsigned { kButterworthBands = 1, kPeakingBands = 2 };
 
 void runAutomated(benchmark::State& state, unsigned moving)
 {
-    BenchEffect effect;
-    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
-    block.setNoiseInput(kNoiseSeed);
+    BenchSession session;
+    Refill blocks = noiseRefill(state);
     constexpr int kSteps = 512;
     int step = 0;
     for (auto _ : state) {
         const float phase = static_cast<float>(step) / kSteps;
         step = (step + 1) % kSteps;
         if (moving & kButterworthBands) {
-            effect.set(3, 2000.0f + 6000.0f * phase);  // band 1 cutoff
-            effect.set(19, 60.0f + 540.0f * phase);    // band 4 cutoff
+            session.set(3, 2000.0f + 6000.0f * phase);  // band 1 cutoff
+            session.set(19, 60.0f + 540.0f * phase);    // band 4 cutoff
         }
         if (moving & kPeakingBands) {
-            effect.set(8, -6.0f + 12.0f * phase);  // band 2 gain
-            effect.set(13, 6.0f - 12.0f * phase);  // band 3 gain
+            session.set(8, -6.0f + 12.0f * phase);  // band 2 gain
+            session.set(13, 6.0f - 12.0f * phase);  // band 3 gain
         }
-        block.refill();
-        effect.execute(block.buffer());
+        blocks();
+        session.execute(blocks.block);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * block.frames());
+    state.SetItemsProcessed(state.iterations() * blocks.input.validFrames());
 }
 
 void BM_ExecuteAutomated(benchmark::State& state) { runAutomated(state, kButterworthBands | kPeakingBands); }
@@ -92,19 +116,18 @@ BENCHMARK(BM_ExecuteAutomatedPeaking)->Arg(64);
 // them: the most a change can cost.
 void BM_ExecuteRebuild(benchmark::State& state)
 {
-    BenchEffect effect;
-    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
-    block.setNoiseInput(kNoiseSeed);
+    BenchSession session;
+    Refill blocks = noiseRefill(state);
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        effect.set(4, flip ? 0.0f : 1.0f);
-        effect.set(20, flip ? 2.0f : 3.0f);
-        block.refill();
-        effect.execute(block.buffer());
+        session.set(4, flip ? 0.0f : 1.0f);
+        session.set(20, flip ? 2.0f : 3.0f);
+        blocks();
+        session.execute(blocks.block);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * block.frames());
+    state.SetItemsProcessed(state.iterations() * blocks.input.validFrames());
 }
 BENCHMARK(BM_ExecuteRebuild)->Arg(1024);
 
@@ -115,26 +138,24 @@ BENCHMARK(BM_ExecuteRebuild)->Arg(1024);
 // The figure is that steady state.
 void BM_ExecuteSilenceTail(benchmark::State& state)
 {
-    BenchEffect effect;
-    applySplitSettings(effect);
-    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
-    block.setNoiseInput(kNoiseSeed, 1000.0f);
-    effect.execute(block.buffer());
-    block.setSilentInput();
-    runBlocks(state, effect, block);
+    BenchSession session;
+    applySplitSettings(session);
+    Refill loud = noiseRefill(state, 1000.0f);
+    session.execute(loud.input);
+    Refill blocks = refill(state);
+    runBlocks(state, session, blocks);
 }
 BENCHMARK(BM_ExecuteSilenceTail)->Arg(1024);
 
 // The refill alone, to read the figures above without it.
 void BM_Refill(benchmark::State& state)
 {
-    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
-    block.setNoiseInput(kNoiseSeed);
+    Refill blocks = noiseRefill(state);
     for (auto _ : state) {
-        block.refill();
+        blocks();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * block.frames());
+    state.SetItemsProcessed(state.iterations() * blocks.input.validFrames());
 }
 BENCHMARK(BM_Refill)->Arg(1024);
 

@@ -11,8 +11,7 @@
 #include "SoundEnginePlugin/BandChain.h"
 #include "SoundEnginePlugin/ButterworthKernel.h"
 #include "SoundEnginePlugin/PeakingSection.h"
-#include "bench/BenchEffect.h"
-#include "bench/StereoBlock.h"
+#include "bench/BenchSession.h"
 #include "filters/ButterworthDesigns.h"
 #include "filters/PlainFilter.h"
 #include "filters/RampedFilter.h"
@@ -131,12 +130,12 @@ BENCHMARK(BM_BandChain)->Arg(1024);
 // of any run.
 void BM_MidSideRoundTrip(benchmark::State& state)
 {
-    BenchEffect effect;
-    applyAllBandsOff(effect);
-    StereoBlock block(static_cast<AkUInt16>(state.range(0)));
-    block.setNoiseInput(3);
+    BenchSession session;
+    applyAllBandsOff(session);
+    const auto frames = static_cast<AkUInt16>(state.range(0));
+    HostBlock block = HostBlock::noise(2, frames, frames, 3);
     for (auto _ : state) {
-        effect.execute(block.buffer());
+        session.execute(block);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

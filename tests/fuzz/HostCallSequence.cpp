@@ -9,7 +9,7 @@
 #include "host/IAkPlugin.h"
 #include "host/PluginRegistration.h"
 #include "tests/validation/FiniteOutputRule.h"
-#include "tools/hostkit/TrackingAllocator.h"
+#include "hostkit/TrackingAllocator.h"
 
 extern "C" AK::PluginRegistration* g_pAKPluginList;
 

@@ -12,11 +12,9 @@
 #include <string>
 
 #include "SoundEnginePlugin/QuorbelFXIds.h"
+#include "hostkit/PluginLibrary.h"
 #include "tests/golden/GoldenCases.h"
 #include "tests/golden/GoldenRender.h"
-#if !defined(QUORBEL_GOLDEN_STATIC)
-#include "tools/hostkit/PluginLibrary.h"
-#endif
 
 namespace quorbel::golden {
 namespace {
@@ -26,10 +24,8 @@ const char* const kWhere = "this program's g_pAKPluginList";
 
 const AK::PluginRegistration* record()
 {
-    for (const AK::PluginRegistration* r = g_pAKPluginList; r != nullptr; r = r->pNext) {
-        if (r->eType == kPluginType && r->uCompanyID == kCompanyID && r->uPluginID == kPluginID) return r;
-    }
-    return nullptr;
+    static hostkit::PluginLibrary list = hostkit::PluginLibrary::linked(g_pAKPluginList, kWhere);
+    return list.find(kPluginType, kCompanyID, kPluginID);
 }
 #else
 const char* const kWhere = QUORBEL_PLUGIN_PATH;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/hostkit/SettingAutomation.h"
+#include "hostkit/SettingAutomation.h"
 
 namespace quorbel::hostkit {
 namespace {

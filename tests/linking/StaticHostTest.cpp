@@ -13,7 +13,7 @@
 #include "tests/golden/GoldenRender.h"
 #include "tests/linking/RecordList.h"
 #include "tests/linking/SecondStaticPlugin.h"
-#include "tools/hostkit/PluginLibrary.h"
+#include "hostkit/PluginLibrary.h"
 
 extern "C" {
 AK::PluginRegistration* g_pAKPluginList = nullptr;

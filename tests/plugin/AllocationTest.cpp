@@ -15,12 +15,12 @@ namespace {
 // Create, initialise, several blocks with changes in between, a clone, a new
 // block, Reset, Term: as a host would drive it, giving up on an object whose
 // factory gave nothing. Returns false when any output sample is not finite.
-bool runLifecycle(PluginHost& host)
+bool runLifecycle(QuorbelSession& host)
 {
     bool finite = true;
     const auto process = [&](HostBlock block) {
-        host.run(block);
-        for (const float s : block.samples) finite = finite && std::isfinite(s);
+        host.execute(block);
+        for (const float s : block.samples()) finite = finite && std::isfinite(s);
     };
 
     if (host.makeParams() == AK_NotImplemented || host.makeEffect() == AK_NotImplemented) {
@@ -34,21 +34,21 @@ bool runLifecycle(PluginHost& host)
     process(HostBlock::noise(1, 64, 64, 3));
     host.set(13, -4.0f);
     process(HostBlock::noise(2, 64, 0, 4));
-    if (AK::IAkPluginParam* clone = host.params->Clone(&host.allocator)) {
+    if (AK::IAkPluginParam* clone = host.params()->Clone(&host.allocator())) {
         const float value = 2.0f;
         clone->SetParam(4, &value, sizeof value);
-        EXPECT_EQ(clone->Term(&host.allocator), AK_Success);
+        EXPECT_EQ(clone->Term(&host.allocator()), AK_Success);
     }
     std::uint32_t bits[22] = {1, 1, floatBits(3.0f), floatBits(800.0f), 3, floatBits(1.0f),
                               1, 0, floatBits(6.0f), floatBits(2000.0f), floatBits(1.0f),
                               1, 1, floatBits(-6.0f), floatBits(300.0f), floatBits(2.0f),
                               1, 0, floatBits(0.0f), floatBits(5000.0f), 0, floatBits(1.0f)};
     const std::vector<unsigned char> block = packedBlock(bits);
-    host.params->SetParamsBlock(block.data(), 76);
+    host.params()->SetParamsBlock(block.data(), 76);
     process(HostBlock::noise(2, 512, 512, 5));
-    host.effect->Reset();
+    host.effect()->Reset();
     process(HostBlock::noise(2, 512, 300, 6));
-    host.effect->TimeSkip(512);
+    host.effect()->TimeSkip(512);
     process(HostBlock::noise(2, 512, 512, 7));
     host.end();
     return finite;
@@ -65,9 +65,9 @@ std::string sourceLine(const std::string& file, AkUInt32 line)
 
 TEST(Allocation, EveryRequestNamesTheSourceLineThatMadeIt)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(runLifecycle(host));
-    const auto& records = host.allocator.records();
+    const auto& records = host.allocator().records();
     ASSERT_GT(records.size(), 20u);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const hostkit::AllocationRecord& r = records[i];
@@ -88,12 +88,12 @@ TEST(Allocation, EveryRequestNamesTheSourceLineThatMadeIt)
 
 TEST(Allocation, TermGivesBackEverythingExactlyOnce)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(runLifecycle(host));
-    EXPECT_EQ(host.allocator.liveCount(), 0u);
-    EXPECT_EQ(host.allocator.freeCount(), host.allocator.requestCount());
-    EXPECT_EQ(host.allocator.badFreeCount(), 0u);
-    EXPECT_EQ(host.allocator.guardViolationCount(), 0u);
+    EXPECT_EQ(host.allocator().liveCount(), 0u);
+    EXPECT_EQ(host.allocator().freeCount(), host.allocator().requestCount());
+    EXPECT_EQ(host.allocator().badFreeCount(), 0u);
+    EXPECT_EQ(host.allocator().guardViolationCount(), 0u);
 }
 
 void expectCleanAfterFailures(hostkit::TrackingAllocator& allocator, const std::string& name, bool finite)
@@ -111,15 +111,15 @@ TEST(Allocation, ARefusedRequestAnywhereInTheLifecycleLeavesNothingBehind)
 {
     std::size_t total = 0;
     {
-        PluginHost host;
+        QuorbelSession host;
         ASSERT_TRUE(runLifecycle(host));
-        total = host.allocator.requestCount();
+        total = host.allocator().requestCount();
     }
     for (std::size_t k = 0; k < total; ++k) {
-        PluginHost host;
-        host.allocator.failRequest(k);
+        QuorbelSession host;
+        host.allocator().failRequest(k);
         const bool finite = runLifecycle(host);
-        expectCleanAfterFailures(host.allocator, "request " + std::to_string(k) + " refused", finite);
+        expectCleanAfterFailures(host.allocator(), "request " + std::to_string(k) + " refused", finite);
     }
 }
 
@@ -127,15 +127,15 @@ TEST(Allocation, AnAllocatorThatRunsDryAnywhereLeavesNothingBehind)
 {
     std::size_t total = 0;
     {
-        PluginHost host;
+        QuorbelSession host;
         ASSERT_TRUE(runLifecycle(host));
-        total = host.allocator.requestCount();
+        total = host.allocator().requestCount();
     }
     for (std::size_t k = 0; k <= total; ++k) {
-        PluginHost host;
-        host.allocator.failFrom(k);
+        QuorbelSession host;
+        host.allocator().failFrom(k);
         const bool finite = runLifecycle(host);
-        expectCleanAfterFailures(host.allocator, "every request from " + std::to_string(k) + " refused", finite);
+        expectCleanAfterFailures(host.allocator(), "every request from " + std::to_string(k) + " refused", finite);
     }
 }
 

@@ -18,7 +18,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Every band on, with distinct work on both signals.
-void busySettings(PluginHost& host)
+void busySettings(QuorbelSession& host)
 {
     const float values[][2] = {
         {0, 1}, {1, 1}, {2, 6}, {3, 3000}, {4, 3}, {5, 1},          // band 1: low shelf on side
@@ -39,17 +39,17 @@ void expectNothingLeft(const hostkit::TrackingAllocator& allocator, const std::s
 TEST(EffectFaults, AShortParameterBlockIsRefusedAndTheDefaultsApply)
 {
     const std::vector<unsigned char> block(10, 0x5A);
-    PluginHost refused;
+    QuorbelSession refused;
     EXPECT_EQ(refused.makeParams(block.data(), 10), AK_InvalidParameter);
     ASSERT_EQ(refused.makeEffect(), AK_Success);
-    PluginHost defaults;
+    QuorbelSession defaults;
     ASSERT_TRUE(defaults.start());
 
     const HostBlock input = HostBlock::noise(2, 256, 256, 90);
     HostBlock fromRefused = input;
     HostBlock fromDefaults = input;
-    refused.run(fromRefused);
-    defaults.run(fromDefaults);
+    refused.execute(fromRefused);
+    defaults.execute(fromDefaults);
     EXPECT_TRUE(sameOutput(fromRefused, fromDefaults));
 }
 
@@ -58,18 +58,18 @@ TEST(EffectFaults, InitReportsABandObjectItCouldNotObtain)
     for (std::size_t missing = 0; missing < 6; ++missing) {
         const std::string name = "band request " + std::to_string(missing) + " of Init refused";
         {
-            PluginHost host;
+            QuorbelSession host;
             ASSERT_EQ(host.makeParams(), AK_Success);
             // The effect's own storage is the next request; its Init asks for six more.
-            host.allocator.failRequest(host.allocator.requestCount() + 1 + missing);
+            host.allocator().failRequest(host.allocator().requestCount() + 1 + missing);
             EXPECT_EQ(host.makeEffect(), AK_InsufficientMemory) << name;
-            EXPECT_EQ(host.effect->Reset(), AK_Success) << name;
+            EXPECT_EQ(host.effect()->Reset(), AK_Success) << name;
             // The mask set by the parameter object's Init rebuilds everything here.
             HostBlock block = HostBlock::noise(2, 64, 64, 3);
-            host.run(block);
-            EXPECT_EQ(host.effect->Reset(), AK_Success) << name;
+            host.execute(block);
+            EXPECT_EQ(host.effect()->Reset(), AK_Success) << name;
             host.end();
-            expectNothingLeft(host.allocator, name);
+            expectNothingLeft(host.allocator(), name);
         }
     }
 }
@@ -89,26 +89,26 @@ TEST(EffectFaults, ABandWhoseObjectIsMissingIsSkippedUntilAChangeObtainsIt)
                  {2, 16, 2, "band 4 processing filter"}, {3, 16, 2, "band 4 holder"},
                  {4, 6, 1, "band 2 section"},           {5, 11, 1, "band 3 section"}};
     for (const auto& c : cases) {
-        PluginHost skipped;
+        QuorbelSession skipped;
         ASSERT_EQ(skipped.makeParams(), AK_Success);
         busySettings(skipped);
         // The effect's own storage comes first.
-        skipped.allocator.failRequest(skipped.allocator.requestCount() + 1 + c.request);
+        skipped.allocator().failRequest(skipped.allocator().requestCount() + 1 + c.request);
         EXPECT_EQ(skipped.makeEffect(), AK_InsufficientMemory) << c.band;
         // The parameter object's Init left every change bit set: the first
         // block asks again, after its two scratch buffers, and is refused.
-        skipped.allocator.failFrom(skipped.allocator.requestCount() + 2);
+        skipped.allocator().failFrom(skipped.allocator().requestCount() + 2);
         HostBlock output = input;
-        skipped.run(output);
-        skipped.allocator.stopFailing();
+        skipped.execute(output);
+        skipped.allocator().stopFailing();
 
-        PluginHost disabled;
+        QuorbelSession disabled;
         ASSERT_EQ(disabled.makeParams(), AK_Success);
         busySettings(disabled);
         disabled.set(c.enable, 0.0f);
         ASSERT_EQ(disabled.makeEffect(), AK_Success);
         HostBlock expected = input;
-        disabled.run(expected);
+        disabled.execute(expected);
         EXPECT_TRUE(sameOutput(output, expected)) << c.band << " missing";
 
         // The next change asks again, and obtains it.
@@ -116,10 +116,10 @@ TEST(EffectFaults, ABandWhoseObjectIsMissingIsSkippedUntilAChangeObtainsIt)
         EXPECT_EQ(skipped.requestsWhileRunning(more), 2u) << c.band << ": no change, no request";
         skipped.set(c.enable, 1.0f);
         EXPECT_EQ(skipped.requestsWhileRunning(more), 2u + c.objects) << c.band;
-        EXPECT_EQ(skipped.effect->Reset(), AK_Success);
-        skipped.run(more);
+        EXPECT_EQ(skipped.effect()->Reset(), AK_Success);
+        skipped.execute(more);
         skipped.end();
-        expectNothingLeft(skipped.allocator, c.band);
+        expectNothingLeft(skipped.allocator(), c.band);
     }
 }
 
@@ -129,33 +129,33 @@ TEST(EffectFaults, AMissingScratchBufferLeavesTheBlockAndKeepsTheChangePending)
     const HostBlock second = HostBlock::noise(2, 128, 128, 94);
     for (const std::size_t refused : {0u, 1u}) {
         const std::string name = refused == 0 ? "side buffer refused" : "mid buffer refused";
-        PluginHost host;
+        QuorbelSession host;
         ASSERT_TRUE(host.start());
         busySettings(host);
         settle(host);
         host.set(8, -3.0f);
-        const std::size_t live = host.allocator.liveCount();
+        const std::size_t live = host.allocator().liveCount();
 
-        host.allocator.failRequest(host.allocator.requestCount() + refused);
+        host.allocator().failRequest(host.allocator().requestCount() + refused);
         HostBlock output = first;
         EXPECT_EQ(host.requestsWhileRunning(output), 2u) << name;
         EXPECT_TRUE(sameOutput(output, first)) << name;
-        EXPECT_EQ(host.allocator.liveCount(), live) << name;
+        EXPECT_EQ(host.allocator().liveCount(), live) << name;
 
         // The change applies at the next block, as if the failed one never came.
-        PluginHost reference;
+        QuorbelSession reference;
         ASSERT_TRUE(reference.start());
         busySettings(reference);
         settle(reference);
         reference.set(8, -3.0f);
         HostBlock expected = second;
-        reference.run(expected);
+        reference.execute(expected);
 
         output = second;
         EXPECT_EQ(host.requestsWhileRunning(output), 2u) << name << ": a gain is redesigned in place";
         EXPECT_TRUE(sameOutput(output, expected)) << name;
         host.end();
-        expectNothingLeft(host.allocator, name);
+        expectNothingLeft(host.allocator(), name);
     }
 }
 
@@ -186,14 +186,14 @@ TEST(EffectFaults, PeakingSettingsWithoutAStableSectionBypassTheBand)
     for (const Case& c : cases) {
         for (const AkPluginParamID band : {6, 11}) {
             const std::string name = std::string(c.name) + (band == 6 ? ", band 2" : ", band 3");
-            PluginHost host;
+            QuorbelSession host;
             ASSERT_TRUE(host.start(c.sampleRate));
             host.allBandsOff();
             const float settings[] = {1, 1, c.gainDb, c.frequencyHz, c.q};
             for (int i = 0; i < 5; ++i) host.set(static_cast<AkPluginParamID>(band + i), settings[i]);
             for (int block = 0; block < 2; ++block) {
                 HostBlock output = input;
-                host.run(output);
+                host.execute(output);
                 EXPECT_TRUE(sameOutput(output, roundTrip(input))) << name << ", block " << block;
             }
         }
@@ -208,13 +208,13 @@ TEST(EffectFaults, PeakingSettingsWithoutAStableSectionBypassTheBand)
         {"0 dB at 10 Hz, Q 0.707, at 384000", 384000, 0, 10, 0.707f},
     };
     for (const Case& c : stable) {
-        PluginHost host;
+        QuorbelSession host;
         ASSERT_TRUE(host.start(c.sampleRate));
         host.allBandsOff();
         const float settings[] = {1, 1, c.gainDb, c.frequencyHz, c.q};
         for (int i = 0; i < 5; ++i) host.set(static_cast<AkPluginParamID>(6 + i), settings[i]);
         HostBlock output = input;
-        host.run(output);
+        host.execute(output);
         const HostBlock expected = referenceOutput(input, [&](MidSide& s) {
             Peaking(c.gainDb, c.frequencyHz, c.q, static_cast<float>(c.sampleRate)).run(s.side);
         });
@@ -224,54 +224,53 @@ TEST(EffectFaults, PeakingSettingsWithoutAStableSectionBypassTheBand)
 
 TEST(EffectFaults, MoreValidFramesThanTheBufferHoldsProcessOnlyTheBuffer)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(host.start());
     busySettings(host);
-    PluginHost reference;
+    QuorbelSession reference;
     ASSERT_TRUE(reference.start());
     busySettings(reference);
 
     // The samples vector holds exactly 2 x 32 floats: nothing may go past it.
     HostBlock output = HostBlock::noise(2, 32, 50, 96);
     HostBlock expected = output;
-    expected.buffer.uValidFrames = 32;
-    const std::size_t first = host.allocator.requestCount();
-    host.run(output);
-    reference.run(expected);
-    EXPECT_EQ(host.allocator.records()[first].size, 32 * sizeof(float));
+    expected.setValidFrames(32);
+    const std::size_t first = host.allocator().requestCount();
+    host.execute(output);
+    reference.execute(expected);
+    EXPECT_EQ(host.allocator().records()[first].size, 32 * sizeof(float));
     EXPECT_TRUE(sameOutput(output, expected));
 }
 
 TEST(EffectFaults, BlocksWithoutSamplesOrBeforeInitAreLeftAlone)
 {
     {
-        PluginHost host;
+        QuorbelSession host;
         ASSERT_TRUE(host.start());
         AkAudioBuffer missing;
         missing.channelConfig.uNumChannels = 2;
         missing.uMaxFrames = 64;
         missing.uValidFrames = 64;
-        const std::size_t before = host.allocator.requestCount();
-        host.effect->Execute(&missing);
-        EXPECT_EQ(host.allocator.requestCount(), before) << "no samples, 64 frames";
+        const std::size_t before = host.allocator().requestCount();
+        host.effect()->Execute(&missing);
+        EXPECT_EQ(host.allocator().requestCount(), before) << "no samples, 64 frames";
 
         // With no frames to process there is nothing to read: the block runs.
         missing.uValidFrames = 0;
-        host.effect->Execute(&missing);
-        EXPECT_EQ(host.allocator.requestCount(), before + 2) << "no samples, 0 frames";
-        host.effect->Execute(nullptr);
+        host.effect()->Execute(&missing);
+        EXPECT_EQ(host.allocator().requestCount(), before + 2) << "no samples, 0 frames";
+        host.effect()->Execute(nullptr);
     }
     {
-        PluginHost host;
+        QuorbelSession host;
         ASSERT_EQ(host.makeParams(), AK_Success);
-        host.effect = static_cast<AK::IAkInPlaceEffectPlugin*>(pluginRecord()->pCreateFunc(&host.allocator));
-        ASSERT_NE(host.effect, nullptr);
+        ASSERT_NE(host.createEffect(), nullptr);
         HostBlock block = HostBlock::noise(2, 64, 64, 97);
         const HostBlock untouched = block;
         EXPECT_EQ(host.requestsWhileRunning(block), 0u) << "before Init";
         EXPECT_TRUE(sameOutput(block, untouched)) << "before Init";
-        EXPECT_EQ(host.effect->Reset(), AK_Success) << "before Init";
-        EXPECT_EQ(host.effect->TimeSkip(64), AK_DataReady) << "before Init";
+        EXPECT_EQ(host.effect()->Reset(), AK_Success) << "before Init";
+        EXPECT_EQ(host.effect()->TimeSkip(64), AK_DataReady) << "before Init";
     }
 }
 

@@ -30,7 +30,7 @@ constexpr BandIds kBand2{6, 7, 8, 9, 0xFFFF, 10};
 constexpr BandIds kBand3{11, 12, 13, 14, 0xFFFF, 15};
 constexpr BandIds kBand4{16, 17, 18, 19, 20, 21};
 
-void configure(PluginHost& host, const BandIds& band, float channel, float gainDb, float frequencyHz, float q,
+void configure(QuorbelSession& host, const BandIds& band, float channel, float gainDb, float frequencyHz, float q,
                float type = 0.0f)
 {
     host.set(band.enabled, 1.0f);
@@ -43,7 +43,7 @@ void configure(PluginHost& host, const BandIds& band, float channel, float gainD
 
 TEST(Effect, AllBandsOffGivesTheMidSideRoundTrip)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(host.start());
     host.allBandsOff();
 
@@ -54,7 +54,7 @@ TEST(Effect, AllBandsOffGivesTheMidSideRoundTrip)
         block.channel(0)[i] = left[i];
         block.channel(1)[i] = right[i];
     }
-    host.run(block);
+    host.execute(block);
     EXPECT_EQ(block.channel(0)[0], 0.99999994f);
     EXPECT_EQ(block.channel(1)[0], 0.0f);
     EXPECT_EQ(block.channel(0)[1], 0.99999994f);
@@ -64,7 +64,7 @@ TEST(Effect, AllBandsOffGivesTheMidSideRoundTrip)
 
     const HostBlock input = HostBlock::noise(2, 300, 300, 21);
     HostBlock output = input;
-    host.run(output);
+    host.execute(output);
     EXPECT_TRUE(sameOutput(output, roundTrip(input)));
 }
 
@@ -75,7 +75,7 @@ constexpr float kLowPassType = 0.0f;
 TEST(Effect, BlocksThatAreNotStereoPassUntouchedAndKeepAChangePending)
 {
     for (const AkUInt8 channels : {0, 1, 3, 6}) {
-        PluginHost host;
+        QuorbelSession host;
         ASSERT_TRUE(host.start());
         settle(host);
         host.set(kBand1.type, kLowPassType);
@@ -93,19 +93,19 @@ TEST(Effect, BlocksThatAreNotStereoPassUntouchedAndKeepAChangePending)
 
 TEST(Effect, AZeroFrameStereoBlockStillAppliesAChangeAndClearsTheMask)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(host.start());
     settle(host);
     host.set(kBand1.type, kLowPassType);
-    const std::size_t live = host.allocator.liveCount();
+    const std::size_t live = host.allocator().liveCount();
 
     HostBlock empty = HostBlock::noise(2, 16, 0, 4);
     const HostBlock untouched = empty;
-    const std::size_t first = host.allocator.requestCount();
+    const std::size_t first = host.allocator().requestCount();
     EXPECT_EQ(host.requestsWhileRunning(empty), 4u);
-    EXPECT_EQ(host.allocator.records()[first].size, 0u);
-    EXPECT_EQ(host.allocator.records()[first + 1].size, 0u);
-    EXPECT_EQ(host.allocator.liveCount(), live);
+    EXPECT_EQ(host.allocator().records()[first].size, 0u);
+    EXPECT_EQ(host.allocator().records()[first + 1].size, 0u);
+    EXPECT_EQ(host.allocator().liveCount(), live);
     EXPECT_TRUE(sameOutput(empty, untouched));
 
     HostBlock next(2, 16, 16);
@@ -114,23 +114,23 @@ TEST(Effect, AZeroFrameStereoBlockStillAppliesAChangeAndClearsTheMask)
 
 TEST(Effect, ScratchBuffersHoldTheValidFramesAndGoBackAtTheEndOfTheBlock)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(host.start());
     settle(host);
-    const std::size_t live = host.allocator.liveCount();
+    const std::size_t live = host.allocator().liveCount();
     for (const AkUInt16 frames : {1, 37, 512}) {
         HostBlock block = HostBlock::noise(2, 600, frames, frames);
-        const std::size_t first = host.allocator.requestCount();
+        const std::size_t first = host.allocator().requestCount();
         ASSERT_EQ(host.requestsWhileRunning(block), 2u) << frames << " frames";
-        EXPECT_EQ(host.allocator.records()[first].size, frames * sizeof(float)) << frames << " frames";
-        EXPECT_EQ(host.allocator.records()[first + 1].size, frames * sizeof(float)) << frames << " frames";
-        EXPECT_EQ(host.allocator.liveCount(), live) << frames << " frames";
+        EXPECT_EQ(host.allocator().records()[first].size, frames * sizeof(float)) << frames << " frames";
+        EXPECT_EQ(host.allocator().records()[first + 1].size, frames * sizeof(float)) << frames << " frames";
+        EXPECT_EQ(host.allocator().liveCount(), live) << frames << " frames";
     }
 }
 
 TEST(Effect, OnlyTheValidFramesOfTheTwoChannelsChange)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(host.start());
     host.allBandsOff();
     configure(host, kBand2, 1.0f, 6.0f, 1000.0f, 1.0f);
@@ -138,7 +138,7 @@ TEST(Effect, OnlyTheValidFramesOfTheTwoChannelsChange)
 
     const HostBlock input = HostBlock::noise(2, 64, 40, 8);
     HostBlock output = input;
-    host.run(output);
+    host.execute(output);
     const HostBlock expected = referenceOutput(input, [](MidSide& s) {
         Peaking(6.0f, 1000.0f, 1.0f, 48000.0f).run(s.side);
         Peaking(-4.0f, 3000.0f, 2.0f, 48000.0f).run(s.mid);
@@ -172,12 +172,12 @@ TEST(Effect, EachBandWorksOnTheSideForChannelOneAndOnTheMidOtherwise)
             {"band 4", kBand4, 3.0f, [](std::vector<float>& x) { Butterworth<LowShelf>(48000, 800, 6).run(x); }},
         };
         for (const auto& band : bands) {
-            PluginHost host;
+            QuorbelSession host;
             ASSERT_TRUE(host.start());
             host.allBandsOff();
             configure(host, band.ids, value.setting, 6.0f, 800.0f, 1.0f, band.type);
             HostBlock output = input;
-            host.run(output);
+            host.execute(output);
             const HostBlock expected =
                 referenceOutput(input, [&](MidSide& s) { band.reference(s.select(channel)); });
             EXPECT_TRUE(sameOutput(output, expected)) << band.name << " with channel setting " << value.setting;
@@ -187,7 +187,7 @@ TEST(Effect, EachBandWorksOnTheSideForChannelOneAndOnTheMidOtherwise)
 
 TEST(Effect, BandsRunInOrderEachOnTheOutputOfTheOneBefore)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(host.start());
     configure(host, kBand1, 0.0f, 0.0f, 3000.0f, 1.0f, 0.0f);    // low pass
     configure(host, kBand2, 0.0f, 6.0f, 1000.0f, 1.0f);
@@ -196,7 +196,7 @@ TEST(Effect, BandsRunInOrderEachOnTheOutputOfTheOneBefore)
 
     const HostBlock input = HostBlock::noise(2, 256, 256, 17);
     HostBlock output = input;
-    host.run(output);
+    host.execute(output);
     const HostBlock inOrder = referenceOutput(input, [](MidSide& s) {
         Butterworth<LowPass>(48000, 3000, 0).run(s.mid);
         Peaking(6, 1000, 1, 48000).run(s.mid);
@@ -246,14 +246,14 @@ TEST(Effect, TheTypeCodeChoosesTheButterworthDesign)
         for (const BandIds& band : {kBand1, kBand4}) {
             const std::string name = std::string(band.enabled == 0 ? "band 1" : "band 4") + ", code " +
                                      std::to_string(c.code) + " (" + c.design + ")";
-            PluginHost host;
+            QuorbelSession host;
             ASSERT_TRUE(host.start());
             host.allBandsOff();
             configure(host, band, 1.0f, 6.0f, 2500.0f, 1.0f, c.code);
             const auto filter = c.makeReference();
             for (const HostBlock* input : {&first, &second}) {
                 HostBlock output = *input;
-                host.run(output);
+                host.execute(output);
                 const HostBlock expected = referenceOutput(*input, [&](MidSide& s) { filter(s.side); });
                 EXPECT_TRUE(sameOutput(output, expected)) << name;
             }
@@ -268,11 +268,11 @@ TEST(Effect, LowAndHighPassBandsIgnoreTheGain)
         HostBlock outputs[2] = {input, input};
         const float gains[2] = {6.0f, -12.0f};
         for (int g = 0; g < 2; ++g) {
-            PluginHost host;
+            QuorbelSession host;
             ASSERT_TRUE(host.start());
             host.allBandsOff();
             configure(host, kBand1, 0.0f, gains[g], 1500.0f, 1.0f, code);
-            host.run(outputs[g]);
+            host.execute(outputs[g]);
         }
         EXPECT_TRUE(sameOutput(outputs[0], outputs[1])) << "code " << code;
     }
@@ -296,12 +296,12 @@ TEST(Effect, ButterworthSettingsAreClampedToTheFilterRanges)
         {"cutoff 5 Hz designed at 10 Hz", 48000, 5.0f, 6.0f, 48000.0, 10.0, 6.0, 1e-5f},
     };
     for (const Case& c : cases) {
-        PluginHost host;
+        QuorbelSession host;
         ASSERT_TRUE(host.start(c.hostRate));
         host.allBandsOff();
         configure(host, kBand1, 1.0f, c.gainDb, c.frequencyHz, 1.0f, 1.0f);
         HostBlock output = input;
-        host.run(output);
+        host.execute(output);
         Butterworth<HighShelf> filter(c.designRate, c.designFrequency, c.designGain);
         const HostBlock expected = referenceOutput(input, [&](MidSide& s) { filter.run(s.side); });
         if (c.tolerance == 0.0f) {
@@ -328,12 +328,12 @@ TEST(Effect, AnOnByteOfTwoInTheBlockCountsAsOn)
     bits[21] = floatBits(1.0f);
     const std::vector<unsigned char> block = packedBlock(bits);
 
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_EQ(host.makeParams(block.data(), 76), AK_Success);
     ASSERT_EQ(host.makeEffect(), AK_Success);
     const HostBlock input = HostBlock::noise(2, 128, 128, 50);
     HostBlock output = input;
-    host.run(output);
+    host.execute(output);
     const HostBlock expected = referenceOutput(input, [](MidSide& s) {
         Peaking(6, 1000, 1, 48000).run(s.side);
         Butterworth<HighShelf>(48000, 4000, -5).run(s.mid);
@@ -343,7 +343,7 @@ TEST(Effect, AnOnByteOfTwoInTheBlockCountsAsOn)
 
 TEST(Effect, PeakingBandsCarryTheirHistoryFromBlockToBlock)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(host.start());
     host.allBandsOff();
     configure(host, kBand2, 1.0f, 6.0f, 1000.0f, 1.0f);
@@ -353,7 +353,7 @@ TEST(Effect, PeakingBandsCarryTheirHistoryFromBlockToBlock)
     for (const AkUInt16 frames : {64, 1, 200, 3}) {
         const HostBlock input = HostBlock::noise(2, 256, frames, frames);
         HostBlock output = input;
-        host.run(output);
+        host.execute(output);
         const HostBlock expected = referenceOutput(input, [&](MidSide& s) {
             side.run(s.side);
             mid.run(s.mid);
@@ -363,7 +363,7 @@ TEST(Effect, PeakingBandsCarryTheirHistoryFromBlockToBlock)
 }
 
 // Settings where every band carries state.
-void allBandsWithState(PluginHost& host)
+void allBandsWithState(QuorbelSession& host)
 {
     configure(host, kBand1, 1.0f, 6.0f, 3000.0f, 1.0f, 3.0f);
     configure(host, kBand2, 1.0f, 6.0f, 1000.0f, 1.0f);
@@ -376,19 +376,19 @@ TEST(Effect, ASetParamOfTheValueASettingHoldsChangesNoOutputBit)
     const HostBlock before = HostBlock::noise(2, 256, 256, 60);
     const HostBlock after = HostBlock::noise(2, 256, 256, 61);
 
-    PluginHost unchanged;
+    QuorbelSession unchanged;
     ASSERT_TRUE(unchanged.start());
     allBandsWithState(unchanged);
     HostBlock scratch = before;
-    unchanged.run(scratch);
+    unchanged.execute(scratch);
     HostBlock carried = after;
-    unchanged.run(carried);
+    unchanged.execute(carried);
 
-    PluginHost fresh;
+    QuorbelSession fresh;
     ASSERT_TRUE(fresh.start());
     allBandsWithState(fresh);
     HostBlock restarted = after;
-    fresh.run(restarted);
+    fresh.execute(restarted);
     ASSERT_FALSE(sameOutput(carried, restarted)) << "the state carries over from block to block";
 
     // Every setting sent again with the value it holds, between the blocks.
@@ -403,11 +403,11 @@ TEST(Effect, ASetParamOfTheValueASettingHoldsChangesNoOutputBit)
         {"every setting", {}},
     };
     for (const auto& c : cases) {
-        PluginHost changed;
+        QuorbelSession changed;
         ASSERT_TRUE(changed.start());
         allBandsWithState(changed);
         scratch = before;
-        changed.run(scratch);
+        changed.execute(scratch);
         if (c.values.empty()) {
             allBandsWithState(changed);
         } else {
@@ -425,28 +425,28 @@ TEST(Effect, ResetTwiceLeavesTheSameStateAsResetOnce)
     const HostBlock next = HostBlock::noise(2, 256, 256, 71);
     HostBlock outputs[2] = {next, next};
     for (int resets = 1; resets <= 2; ++resets) {
-        PluginHost host;
+        QuorbelSession host;
         ASSERT_TRUE(host.start());
         allBandsWithState(host);
         HostBlock scratch = history;
-        host.run(scratch);
+        host.execute(scratch);
         scratch = history;
-        host.run(scratch);
-        for (int r = 0; r < resets; ++r) EXPECT_EQ(host.effect->Reset(), AK_Success);
-        host.run(outputs[resets - 1]);
+        host.execute(scratch);
+        for (int r = 0; r < resets; ++r) EXPECT_EQ(host.effect()->Reset(), AK_Success);
+        host.execute(outputs[resets - 1]);
     }
     EXPECT_TRUE(sameOutput(outputs[0], outputs[1]));
 }
 
 TEST(Effect, ResetRestartsThePeakingHistoryAndKeepsTheSettings)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(host.start());
     host.allBandsOff();
     configure(host, kBand2, 1.0f, 6.0f, 1000.0f, 1.0f);
     HostBlock history = HostBlock::noise(2, 128, 128, 80);
-    host.run(history);
-    EXPECT_EQ(host.effect->Reset(), AK_Success);
+    host.execute(history);
+    EXPECT_EQ(host.effect()->Reset(), AK_Success);
 
     const HostBlock input = HostBlock::noise(2, 128, 128, 81);
     HostBlock output = input;
@@ -457,7 +457,7 @@ TEST(Effect, ResetRestartsThePeakingHistoryAndKeepsTheSettings)
 
 TEST(Effect, ResetClearsTheButterworthDelaysAndKeepsTheirDesigns)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(host.start());
     host.allBandsOff();
     configure(host, kBand1, 1.0f, 6.0f, 3000.0f, 1.0f, 3.0f);   // low shelf on side
@@ -467,18 +467,18 @@ TEST(Effect, ResetClearsTheButterworthDelaysAndKeepsTheirDesigns)
 
     const HostBlock history = HostBlock::noise(2, 256, 256, 85);
     HostBlock output = history;
-    host.run(output);
+    host.execute(output);
     referenceOutput(history, [&](MidSide& s) {
         side.run(s.side);
         mid.run(s.mid);
     });
-    EXPECT_EQ(host.effect->Reset(), AK_Success);
+    EXPECT_EQ(host.effect()->Reset(), AK_Success);
     side.clearState();
     mid.clearState();
 
     const HostBlock input = HostBlock::noise(2, 256, 256, 86);
     output = input;
-    host.run(output);
+    host.execute(output);
     const HostBlock expected = referenceOutput(input, [&](MidSide& s) {
         side.run(s.side);
         mid.run(s.mid);
@@ -488,11 +488,11 @@ TEST(Effect, ResetClearsTheButterworthDelaysAndKeepsTheirDesigns)
 
 TEST(Effect, TimeSkipReportsDataReadyAndKeepsAChangePending)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(host.start());
     settle(host);
     host.set(kBand1.type, kLowPassType);
-    EXPECT_EQ(host.effect->TimeSkip(4096), AK_DataReady);
+    EXPECT_EQ(host.effect()->TimeSkip(4096), AK_DataReady);
     HostBlock block(2, 32, 32);
     EXPECT_EQ(host.requestsWhileRunning(block), 2u + 2u);
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/plugin/PluginHost.h"
+#include "tests/plugin/QuorbelSession.h"
 #include "tests/plugin/Reference.h"
 
 namespace quorbel::test {
@@ -16,12 +16,12 @@ namespace quorbel::test {
 // Bit-for-bit equality of two blocks, naming the first sample that differs.
 inline ::testing::AssertionResult sameOutput(const HostBlock& actual, const HostBlock& expected)
 {
-    if (actual.samples.size() != expected.samples.size()) return ::testing::AssertionFailure() << "sizes differ";
-    for (std::size_t i = 0; i < actual.samples.size(); ++i) {
-        if (std::memcmp(&actual.samples[i], &expected.samples[i], sizeof(float)) != 0) {
-            const std::size_t frames = actual.buffer.uMaxFrames;
+    if (actual.samples().size() != expected.samples().size()) return ::testing::AssertionFailure() << "sizes differ";
+    for (std::size_t i = 0; i < actual.samples().size(); ++i) {
+        if (std::memcmp(&actual.samples()[i], &expected.samples()[i], sizeof(float)) != 0) {
+            const std::size_t frames = actual.maxFrames();
             return ::testing::AssertionFailure() << "channel " << i / frames << ", frame " << i % frames << ": "
-                                                 << actual.samples[i] << " instead of " << expected.samples[i];
+                                                 << actual.samples()[i] << " instead of " << expected.samples()[i];
         }
     }
     return ::testing::AssertionSuccess();
@@ -29,11 +29,11 @@ inline ::testing::AssertionResult sameOutput(const HostBlock& actual, const Host
 
 inline ::testing::AssertionResult closeOutput(const HostBlock& actual, const HostBlock& expected, float tolerance)
 {
-    for (std::size_t i = 0; i < actual.samples.size(); ++i) {
-        if (!(std::fabs(actual.samples[i] - expected.samples[i]) <= tolerance)) {
-            const std::size_t frames = actual.buffer.uMaxFrames;
+    for (std::size_t i = 0; i < actual.samples().size(); ++i) {
+        if (!(std::fabs(actual.samples()[i] - expected.samples()[i]) <= tolerance)) {
+            const std::size_t frames = actual.maxFrames();
             return ::testing::AssertionFailure() << "channel " << i / frames << ", frame " << i % frames << ": "
-                                                 << actual.samples[i] << " instead of " << expected.samples[i];
+                                                 << actual.samples()[i] << " instead of " << expected.samples()[i];
         }
     }
     return ::testing::AssertionSuccess();
@@ -57,10 +57,10 @@ inline HostBlock roundTrip(const HostBlock& input)
 }
 
 // Runs one stereo block so that the rebuild after Init is done.
-inline void settle(PluginHost& host)
+inline void settle(QuorbelSession& host)
 {
     HostBlock block(2, 8, 8);
-    host.run(block);
+    host.execute(block);
 }
 
 // The packed block, little-endian, with every field given by its bits.

@@ -22,7 +22,10 @@
 #include "SoundEnginePlugin/QuorbelFXParams.h"
 #include "filters/StageChain.h"
 #include "tests/plugin/BandByBandEffect.h"
-#include "tools/hostkit/TrackingAllocator.h"
+#include "SoundEnginePlugin/QuorbelFXIds.h"
+#include "hostkit/HostBlock.h"
+#include "hostkit/HostSession.h"
+#include "hostkit/PluginLibrary.h"
 
 namespace quorbel::test {
 namespace {
@@ -228,39 +231,38 @@ TEST(FastPathIdentity, RandomSetsOfBandsAtCountsUpTo4096)
 
 // ---- The whole effect --------------------------------------------------------
 
-class TestContext final : public AK::IAkEffectPluginContext {};
+// The Quorbel record in this program's own registration list: the plug-in's
+// code is linked in.
+const AK::PluginRegistration* linkedRecord()
+{
+    static hostkit::PluginLibrary list = hostkit::PluginLibrary::linked(g_pAKPluginList, "the linked plug-in");
+    const AK::PluginRegistration* record = list.find(kPluginType, kCompanyID, kPluginID);
+    if (record == nullptr) ADD_FAILURE() << list.error();
+    return record;
+}
 
-// The effect from its factories, beside the band-by-band effect reading the
-// same parameter object.
+// The effect in a host session over that record, beside the band-by-band
+// effect reading the same parameter object.
 class EffectPair {
 public:
-    explicit EffectPair(AkUInt32 sampleRate)
+    explicit EffectPair(AkUInt32 sampleRate) : session(linkedRecord(), hostkit::Bookkeeping::LiveBlocks)
     {
-        allocator.keepHistory(false);
-        params = static_cast<QuorbelFXParams*>(CreateQuorbelFXParams(&allocator));
-        EXPECT_EQ(params->Init(&allocator, nullptr, 0), AK_Success);
-        effect = static_cast<AK::IAkInPlaceEffectPlugin*>(CreateQuorbelFX(&allocator));
-        AkAudioFormat format;
-        format.uSampleRate = sampleRate;
-        format.channelConfig.uNumChannels = 2;
-        EXPECT_EQ(effect->Init(&allocator, &context, params, format), AK_Success);
+        EXPECT_TRUE(session.start(sampleRate));
+        params = static_cast<QuorbelFXParams*>(session.params());
         reference = std::make_unique<BandByBandEffect>(*params, static_cast<double>(sampleRate));
     }
     ~EffectPair()
     {
-        effect->Term(&allocator);
-        params->Term(&allocator);
-        EXPECT_EQ(allocator.liveCount(), 0u);
-        EXPECT_EQ(allocator.badFreeCount(), 0u);
-        EXPECT_EQ(allocator.guardViolationCount(), 0u);
+        session.end();
+        EXPECT_EQ(session.allocator().liveCount(), 0u);
+        EXPECT_EQ(session.allocator().badFreeCount(), 0u);
+        EXPECT_EQ(session.allocator().guardViolationCount(), 0u);
     }
 
     void set(AkPluginParamID id, float value) { params->SetParam(id, &value, sizeof value); }
 
-    hostkit::TrackingAllocator allocator;
-    TestContext context;
+    hostkit::HostSession session;
     QuorbelFXParams* params = nullptr;
-    AK::IAkInPlaceEffectPlugin* effect = nullptr;
     std::unique_ptr<BandByBandEffect> reference;
 };
 
@@ -317,12 +319,14 @@ public:
         }
     }
 
-    void fill(std::vector<float>& samples)
+    void fill(hostkit::HostBlock& block)
     {
+        float* samples = block.data();
+        const std::size_t count = block.samples().size();
         const int kind = random_.below(20);
         const double scale = std::pow(10.0, random_.uniform(-6, 4));
-        for (float& s : samples) s = kind < 2 ? 0.0f : static_cast<float>(random_.uniform(-scale, scale));
-        if (kind == 2 && !samples.empty()) samples[static_cast<std::size_t>(random_.below(static_cast<int>(samples.size())))] = random_.pick<float>({kNaN, kInf, -kInf});
+        for (std::size_t i = 0; i < count; ++i) samples[i] = kind < 2 ? 0.0f : static_cast<float>(random_.uniform(-scale, scale));
+        if (kind == 2 && count > 0) samples[static_cast<std::size_t>(random_.below(static_cast<int>(count)))] = random_.pick<float>({kNaN, kInf, -kInf});
     }
 
     RandomKernels& random() { return random_; }
@@ -341,7 +345,7 @@ void runSession(unsigned seed, AkUInt32 sampleRate, int blocks)
         const int changes = random.below(10) < 3 ? 1 + random.below(3) : 0;
         for (int c = 0; c < changes; ++c) session.changeSetting(pair, log);
         if (random.below(25) == 0) {
-            pair.effect->Reset();
+            pair.session.effect()->Reset();
             pair.reference->reset();
             log += " reset";
         }
@@ -368,26 +372,21 @@ void runSession(unsigned seed, AkUInt32 sampleRate, int blocks)
         }
         const AkUInt8 channels = fault == Fault::NotStereo ? random.pick<AkUInt8>({1, 6}) : 2;
 
-        std::vector<float> samples(static_cast<std::size_t>(channels) * maxFrames);
+        hostkit::HostBlock samples(channels, maxFrames, valid);
         session.fill(samples);
-        std::vector<float> expected = samples;
-        AkAudioBuffer buffer;
-        buffer.pData = samples.data();
-        buffer.channelConfig.uNumChannels = channels;
-        buffer.uMaxFrames = maxFrames;
-        buffer.uValidFrames = valid;
+        std::vector<float> expected = samples.samples();
 
         const bool changePending = pair.params->changeMask.any();
         const int frames = valid < maxFrames ? valid : maxFrames;
         int refused = -1;
-        const std::size_t next = pair.allocator.requestCount();
+        const std::size_t next = pair.session.allocator().requestCount();
         if (fault == Fault::ScratchRefused) {
-            pair.allocator.failRequest(next + static_cast<std::size_t>(random.below(2)));  // side or mid
+            pair.session.allocator().failRequest(next + static_cast<std::size_t>(random.below(2)));  // side or mid
             log += " scratch refused";
         } else if (fault == Fault::BandObjectRefused && changePending) {
             // After the two scratch buffers come the band objects the change needs.
             refused = random.below(6);
-            pair.allocator.failRequest(next + 2 + static_cast<std::size_t>(refused));
+            pair.session.allocator().failRequest(next + 2 + static_cast<std::size_t>(refused));
             log += " band request " + std::to_string(refused) + " refused";
         }
 
@@ -396,13 +395,13 @@ void runSession(unsigned seed, AkUInt32 sampleRate, int blocks)
             if (changePending) pair.reference->applyChanges(refused);
             pair.reference->process(expected.data(), expected.data() + maxFrames, frames);
         }
-        pair.effect->Execute(&buffer);
-        pair.allocator.stopFailing();
+        pair.session.execute(samples);
+        pair.session.allocator().stopFailing();
 
         const std::string name = "seed " + std::to_string(seed) + ", rate " + std::to_string(sampleRate) + ", block " +
                                  std::to_string(block) + " (" + std::to_string(valid) + " of " +
                                  std::to_string(maxFrames) + " frames, " + std::to_string(channels) + " channels)" + log;
-        ASSERT_TRUE(sameSamples(samples, expected)) << name;
+        ASSERT_TRUE(sameSamples(samples.samples(), expected)) << name;
     }
 }
 

@@ -212,7 +212,7 @@ double sweepErrorDb(const Sweep& sweep, AkUInt16 blockFrames)
     constexpr std::size_t frames = 96000;  // 2 s
     const std::vector<float> input = darkNoise(frames, fs, 7);
 
-    PluginHost host;
+    QuorbelSession host;
     if (!host.start(48000)) return 0.0;
     for (const AkPluginParamID enable : kEnables) {
         if (enable != sweep.band.enabled) host.set(enable, 0.0f);
@@ -239,7 +239,7 @@ double sweepErrorDb(const Sweep& sweep, AkUInt16 blockFrames)
         // Left and right alike: the side signal is 0 and the mid carries it all.
         HostBlock block(2, count, count);
         for (std::size_t i = 0; i < count; ++i) block.channel(0)[i] = block.channel(1)[i] = input[start + i];
-        host.run(block);
+        host.execute(block);
         for (std::size_t i = 0; i < count; ++i) {
             const float x = input[start + i];
             const float mid = (x + x) * kScale;
@@ -283,7 +283,7 @@ TEST(MovingSettings, SweepsOfEveryBandKindFollowAFilterWhoseMemoryCarriesAcrossE
 
 using Settings = std::vector<std::pair<AkPluginParamID, float>>;
 
-void apply(PluginHost& host, const Settings& settings)
+void apply(QuorbelSession& host, const Settings& settings)
 {
     for (const auto& [id, value] : settings) host.set(id, value);
 }
@@ -324,29 +324,29 @@ TEST(MovingSettings, ABandSwitchedOnMovedOrReshapedStartsFromSilenceAndOnlyThen)
         {"band 2 flag 1 to 2: still on", alone(6, {{7, 0}, {8, 6}, {9, 700}}), {{6, 2}}, {}, false},
     };
     for (const auto& c : cases) {
-        PluginHost moved;
+        QuorbelSession moved;
         ASSERT_TRUE(moved.start());
         apply(moved, c.before);
         HostBlock scratch = history;
-        moved.run(scratch);
+        moved.execute(scratch);
         if (!c.between.empty()) {
             apply(moved, c.between);
             scratch = history;
-            moved.run(scratch);
+            moved.execute(scratch);
         }
         apply(moved, c.change);
         HostBlock output = after;
-        moved.run(output);
+        moved.execute(output);
 
         // A new effect with the final settings meets the same block with
         // every band as new, the bias included.
-        PluginHost fresh;
+        QuorbelSession fresh;
         ASSERT_TRUE(fresh.start());
         apply(fresh, c.before);
         apply(fresh, c.between);
         apply(fresh, c.change);
         HostBlock expected = after;
-        fresh.run(expected);
+        fresh.execute(expected);
         if (c.startsAfresh) {
             EXPECT_TRUE(sameOutput(output, expected)) << c.name;
         } else {
@@ -375,27 +375,27 @@ TEST(MovingSettings, ABadSampleSpoilsOnlyItsOwnBlock)
         {"-infinity on the right", 1, 600, -kInf},
     };
     for (const auto& c : cases) {
-        PluginHost host;
+        QuorbelSession host;
         ASSERT_TRUE(host.start());
         apply(host, kBusy);
         HostBlock block = HostBlock::noise(2, 1024, 1024, 40);
-        host.run(block);
+        host.execute(block);
         block = HostBlock::noise(2, 1024, 1024, 41);
         block.channel(c.channel)[c.frame] = c.value;
-        host.run(block);
+        host.execute(block);
 
         // All band memories were reached, and cleared after the block: from
         // the next block on the effect sounds as one started afresh there,
         // whose bias has flipped as many times, an even number.
-        PluginHost fresh;
+        QuorbelSession fresh;
         ASSERT_TRUE(fresh.start());
         apply(fresh, kBusy);
         for (unsigned seed = 42; seed < 46; ++seed) {
             HostBlock output = HostBlock::noise(2, 1024, 1024, seed);
             HostBlock expected = output;
-            host.run(output);
-            fresh.run(expected);
-            for (const float s : output.samples) ASSERT_TRUE(std::isfinite(s)) << c.name << ", block " << seed;
+            host.execute(output);
+            fresh.execute(expected);
+            for (const float s : output.samples()) ASSERT_TRUE(std::isfinite(s)) << c.name << ", block " << seed;
             EXPECT_TRUE(sameOutput(output, expected)) << c.name << ", block " << seed;
         }
     }
@@ -403,73 +403,54 @@ TEST(MovingSettings, ABadSampleSpoilsOnlyItsOwnBlock)
 
 // ---- Host calls around changes -----------------------------------------------
 
-// The engine's allocator as some engines have it: a request for no bytes
-// gives null.
-class NullForNothingAllocator final : public AK::IAkPluginMemAlloc {
-public:
-    void* Malloc(std::size_t size, const char* file, AkUInt32 line) override
-    {
-        return size == 0 ? nullptr : tracking.Malloc(size, file, line);
-    }
-    void Free(void* pointer) override { tracking.Free(pointer); }
-
-    hostkit::TrackingAllocator tracking;
-};
-
 TEST(MovingSettings, ABlockOfNoFramesAppliesAChangeWhenTheAllocatorGivesNullForNothing)
 {
-    const AK::PluginRegistration* record = pluginRecord();
-    ASSERT_NE(record, nullptr);
-    NullForNothingAllocator allocator;
-    TestContext context;
-    AK::IAkPluginParam* params = record->pCreateParamFunc(&allocator);
-    ASSERT_EQ(params->Init(&allocator, nullptr, 0), AK_Success);
-    auto* effect = static_cast<AK::IAkInPlaceEffectPlugin*>(record->pCreateFunc(&allocator));
-    AkAudioFormat format;
-    format.uSampleRate = 48000;
-    format.channelConfig.uNumChannels = 2;
-    ASSERT_EQ(effect->Init(&allocator, &context, params, format), AK_Success);
+    // The engine's allocator as some engines have it: a request for no bytes
+    // gives null.
+    QuorbelSession host;
+    host.allocator().refuseEmptyRequests(true);
+    ASSERT_TRUE(host.start());
+    const auto granted = [&host] { return host.allocator().requestCount() - host.allocator().refusedCount(); };
 
     const float lowPass = 0.0f;
-    params->SetParam(4, &lowPass, sizeof lowPass);
+    host.set(4, lowPass);
     HostBlock empty(2, 16, 0);
-    const std::size_t before = allocator.tracking.requestCount();
-    effect->Execute(&empty.buffer);
+    const std::size_t before = granted();
+    host.execute(empty);
     // Band 1's two new filter objects: the change did not wait.
-    EXPECT_EQ(allocator.tracking.requestCount() - before, 2u);
+    EXPECT_EQ(granted() - before, 2u);
 
     HostBlock output = HostBlock::noise(2, 256, 256, 50);
     HostBlock expected = output;
-    effect->Execute(&output.buffer);
-    PluginHost reference;
+    host.execute(output);
+    QuorbelSession reference;
     ASSERT_TRUE(reference.start());
     reference.set(4, lowPass);
-    reference.run(expected);
+    reference.execute(expected);
     EXPECT_TRUE(sameOutput(output, expected));
 
-    effect->Term(&allocator);
-    params->Term(&allocator);
-    EXPECT_EQ(allocator.tracking.liveCount(), 0u);
+    host.end();
+    EXPECT_EQ(host.allocator().liveCount(), 0u);
 }
 
 TEST(MovingSettings, ASecondInitReleasesWhatTheFirstBuilt)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(host.start());
-    const std::size_t live = host.allocator.liveCount();
-    EXPECT_EQ(host.effect->Init(&host.allocator, &host.context, host.params, host.format), AK_Success);
-    EXPECT_EQ(host.allocator.liveCount(), live) << "the first Init's band objects are still held";
+    const std::size_t live = host.allocator().liveCount();
+    EXPECT_EQ(host.initEffect(), AK_Success);  // a second Init of the same instance
+    EXPECT_EQ(host.allocator().liveCount(), live) << "the first Init's band objects are still held";
 
     // And the instance runs as a new one.
     HostBlock output = HostBlock::noise(2, 256, 256, 51);
     HostBlock expected = output;
-    host.run(output);
-    PluginHost fresh;
+    host.execute(output);
+    QuorbelSession fresh;
     ASSERT_TRUE(fresh.start());
-    fresh.run(expected);
+    fresh.execute(expected);
     EXPECT_TRUE(sameOutput(output, expected));
     host.end();
-    EXPECT_EQ(host.allocator.liveCount(), 0u);
+    EXPECT_EQ(host.allocator().liveCount(), 0u);
 }
 
 }  // namespace

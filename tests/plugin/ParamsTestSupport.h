@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "SoundEnginePlugin/QuorbelFXParams.h"
-#include "tools/hostkit/TrackingAllocator.h"
+#include "hostkit/TrackingAllocator.h"
 
 namespace quorbel::test {
 

@@ -10,7 +10,7 @@ constexpr float kScale = 0.70710677f;
 
 MidSide encode(const HostBlock& block)
 {
-    const std::size_t n = block.buffer.uValidFrames;
+    const std::size_t n = block.validFrames();
     MidSide signals{std::vector<float>(n), std::vector<float>(n)};
     for (std::size_t i = 0; i < n; ++i) {
         const float l = block.channel(0)[i];

@@ -7,7 +7,7 @@
 
 #include "filters/ButterworthDesigns.h"
 #include "filters/PlainFilter.h"
-#include "tests/plugin/PluginHost.h"
+#include "tests/plugin/QuorbelSession.h"
 
 namespace quorbel::test::reference {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/plugin/PluginHost.h"
+#include "tests/plugin/QuorbelSession.h"
 
 namespace quorbel::test {
 namespace {
@@ -26,36 +26,33 @@ TEST(Registration, TheListHoldsOneQuorbelRecord)
 
 TEST(Registration, FactoriesWithoutStorageGiveNull)
 {
-    const AK::PluginRegistration* record = pluginRecord();
-    ASSERT_NE(record, nullptr);
-    hostkit::TrackingAllocator allocator;
-    allocator.failFrom(0);
-    EXPECT_EQ(record->pCreateFunc(&allocator), nullptr);
-    EXPECT_EQ(record->pCreateParamFunc(&allocator), nullptr);
-    EXPECT_EQ(allocator.requestCount(), 2u);
-    EXPECT_EQ(allocator.liveCount(), 0u);
+    ASSERT_NE(pluginRecord(), nullptr);
+    QuorbelSession host;
+    host.allocator().failFrom(0);
+    EXPECT_EQ(host.createEffect(), nullptr);
+    EXPECT_EQ(host.makeParams(), AK_NotImplemented);
+    EXPECT_EQ(host.params(), nullptr);
+    EXPECT_EQ(host.allocator().requestCount(), 2u);
+    EXPECT_EQ(host.allocator().liveCount(), 0u);
 }
 
 TEST(Registration, ANewEffectHoldsNoBandUntilInit)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_EQ(host.makeParams(), AK_Success);
-    const std::size_t beforeEffect = host.allocator.requestCount();
-    AK::IAkPlugin* effect = pluginRecord()->pCreateFunc(&host.allocator);
-    ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(host.allocator.requestCount(), beforeEffect + 1);
-    host.effect = static_cast<AK::IAkInPlaceEffectPlugin*>(effect);
+    const std::size_t beforeEffect = host.allocator().requestCount();
+    ASSERT_NE(host.createEffect(), nullptr);
+    EXPECT_EQ(host.allocator().requestCount(), beforeEffect + 1);
 
     // Reset and a block before Init touch nothing and ask for nothing.
-    EXPECT_EQ(host.effect->Reset(), AK_Success);
+    EXPECT_EQ(host.effect()->Reset(), AK_Success);
     HostBlock block = HostBlock::noise(2, 32, 32, 1);
     const HostBlock untouched = block;
     EXPECT_EQ(host.requestsWhileRunning(block), 0u);
     EXPECT_TRUE(block.sameBits(untouched));
 
-    host.format.uSampleRate = 48000;
-    ASSERT_EQ(host.effect->Init(&host.allocator, &host.context, host.params, host.format), AK_Success);
-    const auto& records = host.allocator.records();
+    ASSERT_EQ(host.initEffect(48000), AK_Success);
+    const auto& records = host.allocator().records();
     ASSERT_EQ(records.size(), beforeEffect + 1 + 6);
     // Two filter objects per Butterworth band, then the two peaking sections.
     EXPECT_EQ(records[beforeEffect + 5].size, 17 * sizeof(float));
@@ -64,20 +61,20 @@ TEST(Registration, ANewEffectHoldsNoBandUntilInit)
 
 TEST(Registration, PluginInfoAndTheDefaultHostCalls)
 {
-    PluginHost host;
+    QuorbelSession host;
     ASSERT_TRUE(host.start());
     AkPluginInfo info;
     info.uHostFlags = 0xABCD1234u;
-    EXPECT_EQ(host.effect->GetPluginInfo(info), AK_Success);
+    EXPECT_EQ(host.effect()->GetPluginInfo(info), AK_Success);
     EXPECT_EQ(info.eType, 3);
     EXPECT_EQ(info.uBuildVersion, 517889u);
     EXPECT_TRUE(info.bIsInPlace);
     EXPECT_FALSE(info.bCanProcessObjects);
     EXPECT_EQ(info.uHostFlags, 0xABCD1234u);
 
-    EXPECT_FALSE(host.effect->SupportMediaRelocation());
+    EXPECT_FALSE(host.effect()->SupportMediaRelocation());
     AkUInt8 from = 0, to = 0;
-    EXPECT_EQ(host.effect->RelocateMedia(&to, &from), AK_NotImplemented);
+    EXPECT_EQ(host.effect()->RelocateMedia(&to, &from), AK_NotImplemented);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "host/IAkPlugin.h"
-#include "tools/hostkit/PluginLibrary.h"
-#include "tools/hostkit/TrackingAllocator.h"
+#include "hostkit/PluginLibrary.h"
+#include "hostkit/TrackingAllocator.h"
 
 namespace quorbel::tooltest {
 
@@ -30,8 +30,7 @@ Audio renderDirect(const Audio& input, const DirectSettings& settings, AkUInt16 
         return output;
     }
 
-    hostkit::TrackingAllocator allocator;
-    allocator.keepHistory(false);
+    hostkit::TrackingAllocator allocator(hostkit::Bookkeeping::LiveBlocks);
     AK::IAkPluginParam* params = record->pCreateParamFunc(&allocator);
     EXPECT_NE(params, nullptr);
     if (params == nullptr) return output;
@@ -58,7 +57,13 @@ Audio renderDirect(const Audio& input, const DirectSettings& settings, AkUInt16 
 
     const auto channels = static_cast<std::size_t>(input.channels);
     std::vector<float> engineBuffer(channels * blockSize);
-    for (std::size_t start = 0; start < input.frames(); start += blockSize) {
+    std::size_t block = 0;
+    for (std::size_t start = 0; start < input.frames(); start += blockSize, ++block) {
+        if (block < settings.beforeBlock.size()) {
+            for (const auto& [id, value] : settings.beforeBlock[block]) {
+                EXPECT_EQ(params->SetParam(id, &value, sizeof value), AK_Success) << "ID " << id << " before block " << block;
+            }
+        }
         const std::size_t valid = std::min<std::size_t>(blockSize, input.frames() - start);
         for (std::size_t c = 0; c < channels; ++c) {
             for (std::size_t i = 0; i < valid; ++i) {

@@ -1,8 +1,8 @@
 // The audio path stays off the ordinary heap: with every heap entry point of
 // the process watched, Execute (a rebuild included), SetParam, SetParamsBlock,
-// Reset and TimeSkip reach none of them. The rebuild's band objects and the
-// scratch buffers come from the host allocator, whose own bookkeeping the
-// watch leaves out.
+// Reset and TimeSkip reach none of them, and neither does the host session's
+// own Execute. The rebuild's band objects and the scratch buffers come from
+// the host allocator, whose memory the watch leaves out.
 
 #include <gtest/gtest.h>
 
@@ -15,32 +15,27 @@
 
 #include "host/IAkPlugin.h"
 #include "host/IAkPluginParam.h"
+#include "hostkit/HostBlock.h"
+#include "hostkit/HostSession.h"
+#include "hostkit/PluginLibrary.h"
 #include "tests/validation/HeapWatch.h"
-#include "tools/hostkit/PluginLibrary.h"
-#include "tools/hostkit/TrackingAllocator.h"
 
 namespace quorbel::validation {
 namespace {
 
-// The host allocator, with the watch suspended while it keeps its books.
-class UnwatchedAllocator final : public AK::IAkPluginMemAlloc {
-public:
-    void* Malloc(std::size_t size, const char* file, AkUInt32 line) override
-    {
-        const heapwatch::Suspended suspended;
-        return tracking.Malloc(size, file, line);
-    }
+// The host allocator's memory, with the watch suspended: the blocks it hands
+// the plug-in are the host's, not the ordinary heap's.
+void* unwatchedAllocate(std::size_t size)
+{
+    const heapwatch::Suspended suspended;
+    return std::malloc(size);
+}
 
-    void Free(void* pointer) override
-    {
-        const heapwatch::Suspended suspended;
-        tracking.Free(pointer);
-    }
-
-    hostkit::TrackingAllocator tracking;
-};
-
-class TestContext final : public AK::IAkEffectPluginContext {};
+void unwatchedRelease(void* pointer)
+{
+    const heapwatch::Suspended suspended;
+    std::free(pointer);
+}
 
 // Runs `call` with the watch armed; the failure names the call.
 template <class Call>
@@ -95,25 +90,6 @@ TEST(HeapWatch, SeesTheHeapFromThisProgramAndFromSharedLibraries)
     EXPECT_EQ(heapwatch::lastSighting().calls, 0u);
 }
 
-// A stereo block and a six-channel block of noise at every size.
-struct Blocks {
-    Blocks(AkUInt8 channels, AkUInt16 frames) : samples(static_cast<std::size_t>(channels) * frames + 1)
-    {
-        std::uint32_t state = 12345u + frames;
-        for (float& s : samples) {
-            state = state * 1664525u + 1013904223u;
-            s = static_cast<float>(static_cast<std::int32_t>(state >> 8) - 0x800000) * 0x1.0p-23f;
-        }
-        buffer.pData = samples.data();
-        buffer.channelConfig.uNumChannels = channels;
-        buffer.uMaxFrames = frames;
-        buffer.uValidFrames = frames;
-    }
-
-    std::vector<float> samples;
-    AkAudioBuffer buffer;
-};
-
 TEST(NoHeapOnAudioPath, ExecuteSetParamResetAndTimeSkipAtEveryRateAndBlockSize)
 {
     hostkit::PluginLibrary library;
@@ -121,9 +97,6 @@ TEST(NoHeapOnAudioPath, ExecuteSetParamResetAndTimeSkipAtEveryRateAndBlockSize)
     const AK::PluginRegistration* record = library.find(AkPluginTypeEffect, 64, 25568);
     ASSERT_NE(record, nullptr) << library.error();
 
-    UnwatchedAllocator allocator;
-    allocator.tracking.keepHistory(false);
-    TestContext context;
     // Settings that change between blocks: gains, a type, a frequency, an
     // invalid ID, an awkward value.
     const struct {
@@ -134,38 +107,39 @@ TEST(NoHeapOnAudioPath, ExecuteSetParamResetAndTimeSkipAtEveryRateAndBlockSize)
     block[0] = 1;
 
     for (const AkUInt32 rate : {8000u, 11025u, 22050u, 44100u, 48000u, 96000u, 192000u, 384000u}) {
-        AK::IAkPluginParam* params = record->pCreateParamFunc(&allocator);
-        ASSERT_NE(params, nullptr);
-        ASSERT_EQ(params->Init(&allocator, nullptr, 0), AK_Success);
-        auto* effect = static_cast<AK::IAkInPlaceEffectPlugin*>(record->pCreateFunc(&allocator));
-        ASSERT_NE(effect, nullptr);
-        AkAudioFormat format;
-        format.uSampleRate = rate;
-        format.channelConfig.uNumChannels = 2;
-        ASSERT_EQ(effect->Init(&allocator, &context, params, format), AK_Success);
+        // The session keeps nothing per block, so its own bookkeeping stays
+        // off the heap too.
+        hostkit::HostSession session(record, hostkit::Bookkeeping::CountsOnly,
+                                     hostkit::MemorySource{unwatchedAllocate, unwatchedRelease});
+        ASSERT_TRUE(session.start(rate)) << rate << " Hz";
+        AK::IAkPluginParam* params = session.params();
+        AK::IAkInPlaceEffectPlugin* effect = session.effect();
 
         std::size_t change = 0;
         for (const AkUInt16 frames : {0, 1, 17, 512, 4096}) {
             const std::string where = std::to_string(rate) + " Hz, " + std::to_string(frames) + " frames";
-            Blocks stereo(2, frames);
-            Blocks surround(6, frames);
+            // A block of no frames still has room for one, so that its samples are somewhere.
+            const auto room = static_cast<AkUInt16>(frames > 0 ? frames : 1);
+            hostkit::HostBlock stereo = hostkit::HostBlock::noise(2, room, frames, 12345u + frames);
+            hostkit::HostBlock surround = hostkit::HostBlock::noise(6, room, frames, 54321u + frames);
             // The first block after Init rebuilds; the next runs as it is.
-            expectNoHeap("Execute with a rebuild", where, [&] { effect->Execute(&stereo.buffer); });
-            expectNoHeap("Execute", where, [&] { effect->Execute(&stereo.buffer); });
-            expectNoHeap("Execute of six channels", where, [&] { effect->Execute(&surround.buffer); });
+            expectNoHeap("Execute with a rebuild", where, [&] { session.execute(stereo); });
+            expectNoHeap("Execute", where, [&] { session.execute(stereo); });
+            expectNoHeap("Execute of six channels", where, [&] { session.execute(surround); });
+            // Straight to the parameter object: an invalid ID is among the changes on purpose.
             const auto& c = changes[change++ % (sizeof changes / sizeof changes[0])];
             expectNoHeap("SetParam", where, [&] { params->SetParam(c.id, &c.value, sizeof c.value); });
             expectNoHeap("TimeSkip", where, [&] { effect->TimeSkip(frames); });
-            expectNoHeap("Execute with a rebuild", where, [&] { effect->Execute(&stereo.buffer); });
+            expectNoHeap("Execute with a rebuild", where, [&] { session.execute(stereo); });
             expectNoHeap("Reset", where, [&] { effect->Reset(); });
-            expectNoHeap("Execute after Reset", where, [&] { effect->Execute(&stereo.buffer); });
+            expectNoHeap("Execute after Reset", where, [&] { session.execute(stereo); });
             expectNoHeap("SetParamsBlock", where, [&] { params->SetParamsBlock(block.data(), 76); });
-            expectNoHeap("Execute with a rebuild", where, [&] { effect->Execute(&stereo.buffer); });
-            ASSERT_EQ(params->Init(&allocator, nullptr, 0), AK_Success);  // back to the defaults
+            expectNoHeap("Execute with a rebuild", where, [&] { session.execute(stereo); });
+            ASSERT_EQ(params->Init(&session.allocator(), nullptr, 0), AK_Success);  // back to the defaults
         }
-        EXPECT_EQ(effect->Term(&allocator), AK_Success);
-        EXPECT_EQ(params->Term(&allocator), AK_Success);
-        EXPECT_EQ(allocator.tracking.liveCount(), 0u) << rate << " Hz";
+        EXPECT_EQ(session.termEffect(), AK_Success);
+        EXPECT_EQ(session.termParams(), AK_Success);
+        EXPECT_EQ(session.allocator().liveCount(), 0u) << rate << " Hz";
     }
 }
 

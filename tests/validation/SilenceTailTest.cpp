@@ -9,7 +9,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "tests/plugin/PluginHost.h"
+#include "tests/plugin/QuorbelSession.h"
 #include "tests/validation/GuardedBlock.h"
 #include "tests/validation/SeededRandom.h"
 
@@ -25,7 +25,7 @@ class SilenceTail : public ::testing::TestWithParam<AkUInt32> {};
 TEST_P(SilenceTail, PeakingBandsAloneDecayWithoutLeavingTheFiniteRange)
 {
     const AkUInt32 sampleRate = GetParam();
-    test::PluginHost host;
+    test::QuorbelSession host;
     ASSERT_TRUE(host.start(sampleRate));
     host.set(0, 0.0f);    // band 1 off
     host.set(16, 0.0f);   // band 4 off
@@ -34,14 +34,14 @@ TEST_P(SilenceTail, PeakingBandsAloneDecayWithoutLeavingTheFiniteRange)
 
     SeededRandom random(sampleRate);
     GuardedBlock noise(2, kBlockFrames, kBlockFrames, GuardedBlock::Content::Noise, random);
-    host.effect->Execute(&noise.buffer);
+    host.execute(noise.buffer);
 
     std::size_t subnormal = 0;
     std::size_t zero = 0;
     std::size_t firstSubnormalFrame = 0;
     for (int b = 0; b < kSilentBlocks; ++b) {
         GuardedBlock silence(2, kBlockFrames, kBlockFrames, GuardedBlock::Content::Silence, random);
-        host.effect->Execute(&silence.buffer);
+        host.execute(silence.buffer);
         ASSERT_TRUE(silence.changesOutsideOutput(false).empty()) << sampleRate << " Hz, silent block " << b;
         for (std::size_t c = 0; c < 2; ++c) {
             for (std::size_t i = 0; i < kBlockFrames; ++i) {

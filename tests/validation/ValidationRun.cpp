@@ -6,7 +6,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "tests/plugin/PluginHost.h"
+#include "tests/plugin/QuorbelSession.h"
 #include "tests/validation/Automation.h"
 #include "tests/validation/FiniteOutputRule.h"
 #include "tests/validation/GuardedBlock.h"
@@ -39,7 +39,7 @@ private:
         return combination_.name() + ", block " + std::to_string(blockIndex_) + " (last step " + lastStep_ + ")";
     }
 
-    hostkit::TrackingAllocator& allocator() { return host_.allocator; }
+    hostkit::TrackingAllocator& allocator() { return host_.allocator(); }
     std::size_t blocksPerPhase() const;
     void start();
     void applyStep();
@@ -52,7 +52,7 @@ private:
     SeededRandom random_;
     Automation automation_;
     FiniteOutputRule rule_;
-    test::PluginHost host_;
+    test::QuorbelSession host_;
     ValidationFigures figures_;
 
     bool changePending_ = true;        // the parameter object's mask, as the host's calls left it
@@ -75,13 +75,13 @@ std::size_t CombinationRun::blocksPerPhase() const
 ValidationFigures CombinationRun::run()
 {
     start();
-    if (host_.effect == nullptr) return figures_;
+    if (host_.effect() == nullptr) return figures_;
     const GuardedBlock::Content phases[] = {GuardedBlock::Content::Noise, GuardedBlock::Content::Silence,
                                             GuardedBlock::Content::Noise};
     for (std::size_t phase = 0; phase < 3; ++phase) {
         if (phase == 2) {
             restartEffect();
-            if (::testing::Test::HasFailure() || host_.effect == nullptr) return figures_;
+            if (::testing::Test::HasFailure() || host_.effect() == nullptr) return figures_;
         }
         for (std::size_t b = 0; b < blocksPerPhase(); ++b) {
             // Long stretches of silence let the filters' tails decay.
@@ -112,7 +112,7 @@ void CombinationRun::applyStep()
     const AutomationStep step = automation_.next();
     lastStep_ = step.describe();
     ++figures_.automationSteps;
-    AK::IAkPluginParam& params = *host_.params;
+    AK::IAkPluginParam& params = *host_.params();
     const std::size_t requestsBefore = allocator().requestCount();
     const std::size_t liveBefore = allocator().liveCount();
 
@@ -139,11 +139,11 @@ void CombinationRun::applyStep()
             << where();
         break;
     case AutomationStep::Kind::Reset:
-        EXPECT_EQ(host_.effect->Reset(), AK_Success) << where();
+        EXPECT_EQ(host_.effect()->Reset(), AK_Success) << where();
         stateUnbounded_ = false;
         break;
     case AutomationStep::Kind::TimeSkip:
-        EXPECT_EQ(host_.effect->TimeSkip(step.frames), AK_DataReady) << where();
+        EXPECT_EQ(host_.effect()->TimeSkip(step.frames), AK_DataReady) << where();
         break;
     case AutomationStep::Kind::Clone: {
         const bool refuse = random_.chance(1, 4);
@@ -175,8 +175,7 @@ void CombinationRun::restartEffect()
     lastStep_ = "restart";
     const std::size_t liveBefore = allocator().liveCount();
     const std::size_t oldBandObjects = bandObjects_;
-    EXPECT_EQ(host_.effect->Term(&allocator()), AK_Success) << where();
-    host_.effect = nullptr;
+    EXPECT_EQ(host_.termEffect(), AK_Success) << where();
     EXPECT_EQ(allocator().liveCount(), liveBefore - 1 - bandObjects_) << where() << ": Term left objects behind";
 
     const bool refuse = random_.chance(1, 2);
@@ -188,7 +187,7 @@ void CombinationRun::restartEffect()
     const AKRESULT result = host_.makeEffect(combination_.sampleRate);
     allocator().stopFailing();
     if (refuse && refused == 0) {
-        EXPECT_EQ(host_.effect, nullptr) << where() << ": the factory's request was refused";
+        EXPECT_EQ(host_.effect(), nullptr) << where() << ": the factory's request was refused";
         ASSERT_EQ(host_.makeEffect(combination_.sampleRate), AK_Success) << where();
         bandObjects_ = kBandObjects;
     } else if (refuse) {
@@ -230,7 +229,7 @@ void CombinationRun::runBlock(GuardedBlock::Content content)
     // request refuses nothing.
     if (refuse) allocator().failRequest(requestsBefore + refused);
 
-    host_.effect->Execute(&block.buffer);
+    host_.execute(block.buffer);
     allocator().stopFailing();
 
     const std::size_t requests = allocator().requestCount() - requestsBefore;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "tools/hostkit/TrackingAllocator.h"
+#include "hostkit/HostSession.h"
 #include "tools/quorbel/BandSummary.h"
 #include "tools/quorbel/Command.h"
 #include "tools/quorbel/CommonOptions.h"
@@ -11,6 +11,7 @@
 #include "tools/quorbel/PresetCodec.h"
 #include "tools/quorbel/SettingValue.h"
 #include "tools/quorbel/ToolError.h"
+#include "tools/quorbel/ToolSession.h"
 
 namespace quorbel::tool {
 
@@ -43,20 +44,17 @@ std::string defaultText(const ParamInfo& param)
 // GetPluginInfo from a fresh instance, which is then given back.
 AkPluginInfo pluginInfo(const LoadedPlugin& plugin)
 {
-    hostkit::TrackingAllocator allocator;
-    AK::IAkPlugin* effect = plugin.record().pCreateFunc(&allocator);
-    if (effect == nullptr) throw runtimeError("the plug-in " + inQuotes(plugin.path()) + " created no effect instance");
+    hostkit::HostSession session(&plugin.record());
+    AK::IAkInPlaceEffectPlugin* effect = session.createEffect();
+    checkSession(session, plugin.path());
     AkPluginInfo info;
     const AKRESULT result = effect->GetPluginInfo(info);
-    effect->Term(&allocator);
+    session.end();
     if (result != AK_Success) {
         throw runtimeError("the plug-in " + inQuotes(plugin.path()) + " refused GetPluginInfo (result " +
                            std::to_string(static_cast<int>(result)) + ")");
     }
-    if (allocator.liveCount() != 0) {
-        throw runtimeError("the plug-in " + inQuotes(plugin.path()) + " kept " + std::to_string(allocator.liveCount()) +
-                           " blocks after Term");
-    }
+    checkSession(session, plugin.path());
     return info;
 }
 
@@ -67,7 +65,7 @@ void runInfo(const std::string& pluginOption)
     const AkPluginInfo info = pluginInfo(plugin);
 
     std::printf("Library       %s\n", plugin.path().c_str());
-    std::printf("Records       %d in %s\n", plugin.recordCount(), AK::kPluginListSymbol);
+    std::printf("Records       %d in %s\n", plugin.library().recordCount(), AK::kPluginListSymbol);
     std::printf("Record        type %d (effect), company %u, plug-in %u\n", static_cast<int>(record.eType),
                 record.uCompanyID, record.uPluginID);
     std::printf("Factories     effect %s, parameters %s\n", record.pCreateFunc ? "present" : "missing",

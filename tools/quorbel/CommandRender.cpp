@@ -58,13 +58,17 @@ Command addRenderCommand(CLI::App& app)
     render->add_option("IN", options->input, "Input audio file, any format libsndfile reads")->required();
     render->add_option("OUT", options->output, "Output WAV file; written only when the render succeeds")->required();
     addSettingsOptions(*render, options->settings);
+    addAutomationOption(*render, options->settings);
     render->add_option("--block-size", options->blockSize, "Frames per Execute call (uMaxFrames), 1 to 65535")
         ->type_name("N")
         ->capture_default_str();
     addPluginOption(*render, options->plugin);
     render->footer("\nExamples:\n"
                    "  quorbel render mix.wav mix-eq.wav --preset warm.json\n"
-                   "  quorbel render in.flac out.wav --set band2GainDb=-4 --set band2Channel=mid --block-size 256" +
+                   "  quorbel render in.flac out.wav --set band2GainDb=-4 --set band2Channel=mid --block-size 256\n"
+                   "  quorbel render in.wav sweep.wav --set band4Type=highpass --set band4Channel=mid \\\n"
+                   "      --automate band4FrequencyHz=0:60,3:600,6:60 --automate band2Enabled=0:off,2:on\n"
+                   "    (band 4's high pass moves from 60 Hz up to 600 Hz over 3 s and back; band 2 comes on at 2 s)" +
                    settingsHelpFooter());
     return {render, [options] { runRender(*options); }};
 }

@@ -1,5 +1,6 @@
 #include "tools/quorbel/CommonOptions.h"
 
+#include "tools/quorbel/AutomationArgument.h"
 #include "tools/quorbel/LoadedPlugin.h"
 #include "tools/quorbel/PresetFile.h"
 #include "tools/quorbel/SettingValue.h"
@@ -23,10 +24,29 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
+void addAutomationOption(CLI::App& command, SettingsOptions& options)
+{
+    command
+        .add_option("--automate", options.automates,
+                    "Move one setting over time by breakpoints: T is seconds from the start of the file, V a value "
+                    "as --set takes it. Floats move linearly between breakpoints, ints and flags step; before the "
+                    "first and after the last the nearest value holds. Before each block the value at its first "
+                    "frame is sent through SetParam when it changed. Repeatable, one setting each, applied after "
+                    "the preset and --set")
+        ->type_name("NAME=T:V[,T:V...]")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
 SessionSettings resolveSettings(const SettingsOptions& options)
 {
     SessionSettings settings;
     for (const std::string& argument : options.sets) settings.changes.push_back(parseSetArgument(argument));
+    for (const std::string& argument : options.automates) {
+        settings.automation.push_back(parseAutomateArgument(argument));
+    }
+    checkAutomatedOnce(settings.changes, settings.automation);
     if (!options.presetPath.empty()) settings.initBlock = loadPresetFile(options.presetPath);
     return settings;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The options several commands share: the settings (--preset, --set) and
-// where the plug-in library is (--plugin).
+// The options several commands share: the settings (--preset, --set, and
+// for render --automate) and where the plug-in library is (--plugin).
 
 #include <string>
 #include <vector>
@@ -14,11 +14,15 @@ namespace quorbel::tool {
 struct SettingsOptions {
     std::string presetPath;
     std::vector<std::string> sets;
+    std::vector<std::string> automates;
 };
 
 void addSettingsOptions(CLI::App& command, SettingsOptions& options);
+// --automate, for a command that runs audio through the plug-in.
+void addAutomationOption(CLI::App& command, SettingsOptions& options);
 
-// The --set changes first (usage errors), then the preset file. Throws a ToolError.
+// The --set changes and the --automate lanes first (usage errors), then the
+// preset file. Throws a ToolError.
 SessionSettings resolveSettings(const SettingsOptions& options);
 
 void addPluginOption(CLI::App& command, std::string& pluginPath);

@@ -17,13 +17,6 @@ LoadedPlugin::LoadedPlugin(const std::string& path)
     if (record_ == nullptr) throw runtimeError(library_.error());
 }
 
-int LoadedPlugin::recordCount() const
-{
-    int count = 0;
-    for (const AK::PluginRegistration* record = library_.listHead(); record; record = record->pNext) ++count;
-    return count;
-}
-
 std::string defaultPluginPath()
 {
     std::error_code error;

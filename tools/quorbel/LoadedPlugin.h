@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/hostkit/PluginLibrary.h"
+#include "hostkit/PluginLibrary.h"
 
 namespace quorbel::tool {
 
@@ -16,9 +16,8 @@ public:
     explicit LoadedPlugin(const std::string& path);
 
     const std::string& path() const { return library_.path(); }
+    const hostkit::PluginLibrary& library() const { return library_; }
     const AK::PluginRegistration& record() const { return *record_; }
-    // How many records the library's list holds, Quorbel's included.
-    int recordCount() const;
 
 private:
     hostkit::PluginLibrary library_;

@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "hostkit/HostSession.h"
 #include "tools/quorbel/AudioFileReader.h"
 #include "tools/quorbel/AudioFileWriter.h"
-#include "tools/quorbel/EffectSession.h"
-#include "tools/quorbel/HostBlock.h"
 #include "tools/quorbel/ProgressBar.h"
 #include "tools/quorbel/ToolError.h"
+#include "tools/quorbel/ToolSession.h"
 
 namespace quorbel::tool {
 
@@ -29,8 +29,13 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
 
     AtomicOutputFile output(request.outputPath);
     AudioFileWriter writer(output, reader.sampleRate(), reader.channels());
-    EffectSession session(plugin, settings, sampleRate, channels);
-    HostBlock block(channels, request.blockSize);
+    // A render makes a pair of requests per block; only the live blocks matter here.
+    hostkit::HostSession session(&plugin.record(), hostkit::Bookkeeping::LiveBlocks);
+    startSession(session, settings, sampleRate, channels, plugin.path());
+    // The host block comes before the frames in memory, as it always has
+    // here: the other way round, glibc's copies between the two ran a few
+    // per cent of the render slower on the machine this was measured on.
+    session.prepareInterleaved(request.blockSize);
     std::vector<float> frames(static_cast<std::size_t>(channels) * request.blockSize);
     ProgressBar progress("rendering " + request.inputPath);
 
@@ -40,9 +45,9 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
     for (;;) {
         const std::size_t count = reader.read(frames.data(), request.blockSize);
         if (count == 0) break;
-        block.fill(frames.data(), static_cast<AkUInt16>(count));
-        session.execute(block.buffer());
-        block.drain(frames.data());
+        session.executeInterleaved(frames.data(), count, request.blockSize);
+        // A refused request leaves the block as it came; the output would not be what was asked for.
+        checkSession(session, plugin.path());
         writer.write(frames.data(), count);
         summary.frames += static_cast<std::int64_t>(count);
         ++summary.blocks;
@@ -50,7 +55,8 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
     }
     progress.finish();
     reader.checkComplete();
-    session.finish();
+    session.end();
+    checkSession(session, plugin.path());
     writer.close();
     output.commit();
     return summary;

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <complex>
 
-#include "tools/quorbel/EffectSession.h"
-#include "tools/quorbel/HostBlock.h"
+#include "hostkit/HostBlock.h"
+#include "hostkit/HostSession.h"
+#include "tools/quorbel/ToolSession.h"
 
 namespace quorbel::tool {
 
@@ -33,14 +34,18 @@ class PathRun {
 public:
     PathRun(const LoadedPlugin& plugin, const SessionSettings& settings, AkUInt32 sampleRate, bool side,
             bool silent)
-        : session_(plugin, settings, sampleRate, 2), block_(2, kBlockFrames), side_(side), silent_(silent)
+        : pluginPath_(plugin.path()),
+          session_(&plugin.record(), hostkit::Bookkeeping::LiveBlocks),
+          block_(2, kBlockFrames),
+          side_(side),
+          silent_(silent)
     {
+        startSession(session_, settings, sampleRate, 2, pluginPath_);
     }
 
     // The left output of the next block.
     const AkReal32* next()
     {
-        AkAudioBuffer& buffer = block_.buffer();
         std::fill_n(block_.channel(0), kBlockFrames, 0.0f);
         std::fill_n(block_.channel(1), kBlockFrames, 0.0f);
         if (first_ && !silent_) {
@@ -48,16 +53,22 @@ public:
             block_.channel(1)[0] = side_ ? -1.0f : 1.0f;
         }
         first_ = false;
-        buffer.uValidFrames = kBlockFrames;
-        session_.execute(buffer);
+        block_.setValidFrames(kBlockFrames);
+        session_.execute(block_);
+        checkSession(session_, pluginPath_);
         return block_.channel(0);
     }
 
-    void finish() { session_.finish(); }
+    void finish()
+    {
+        session_.end();
+        checkSession(session_, pluginPath_);
+    }
 
 private:
-    EffectSession session_;
-    HostBlock block_;
+    std::string pluginPath_;
+    hostkit::HostSession session_;
+    hostkit::HostBlock block_;
     bool side_;
     bool silent_;
     bool first_ = true;

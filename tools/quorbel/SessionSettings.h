@@ -1,11 +1,13 @@
 #pragma once
 // The settings a host hands the parameter object: an optional stored block
-// for Init, then single changes through SetParam, in order.
+// for Init, then single changes through SetParam, in order, and settings
+// that move over time, sent before the blocks.
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "hostkit/SettingAutomation.h"
 #include "tools/quorbel/PresetCodec.h"
 
 namespace quorbel::tool {
@@ -18,8 +20,10 @@ struct ParamChange {
 struct SessionSettings {
     std::optional<ParamBlock> initBlock;  // none: Init without a block, the plug-in's defaults
     std::vector<ParamChange> changes;
+    std::vector<hostkit::SettingAutomation> automation;  // one lane per setting, in the order given
 
-    // What the parameter object holds after Init and every SetParam.
+    // What the parameter object holds after Init and every SetParam, before
+    // any automation.
     ParamBlock effectiveBlock() const;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
-// Loads a plug-in library the way the sound engine does: open the shared
+// A plug-in library the way the sound engine sees one: open the shared
 // library, look up its exported list head, walk the registration records.
+// A host that links the plug-in's code into its own program instead has the
+// list head itself; linked() walks that list the same way.
 
 #include <string>
 
@@ -22,19 +24,26 @@ public:
     bool open(const std::string& path);
     void close();
 
-    bool isOpen() const { return handle_ != nullptr; }
+    // The registration list headed by `head`, a list head of this program's
+    // own (the plug-in's code is linked in). `name` names it in messages.
+    static PluginLibrary linked(AK::PluginRegistration* const& head, const std::string& name);
+
+    // Loaded, or linked.
+    bool isOpen() const { return head_ != nullptr; }
     const std::string& path() const { return path_; }
     const std::string& error() const { return error_; }
 
     // The head of the library's registration list (may be null: an empty list).
     AK::PluginRegistration* listHead() const;
+    // How many records the list holds.
+    int recordCount() const;
 
     // The record with this type, company and plug-in ID, or null (error() says why).
     const AK::PluginRegistration* find(AkPluginType type, AkUInt32 companyID, AkUInt32 pluginID);
 
 private:
     void* handle_ = nullptr;
-    AK::PluginRegistration** head_ = nullptr;
+    AK::PluginRegistration* const* head_ = nullptr;
     std::string path_;
     std::string error_;
 };

@@ -1,4 +1,4 @@
-#include "tools/hostkit/PluginLibrary.h"
+#include "hostkit/PluginLibrary.h"
 
 #include <utility>
 
@@ -76,7 +76,7 @@ bool PluginLibrary::open(const std::string& path)
     error_.clear();
     handle_ = openLibrary(path, error_);
     if (handle_ == nullptr) return false;
-    head_ = static_cast<AK::PluginRegistration**>(findSymbol(handle_, AK::kPluginListSymbol));
+    head_ = static_cast<AK::PluginRegistration* const*>(findSymbol(handle_, AK::kPluginListSymbol));
     if (head_ == nullptr) {
         error_ = path + " does not export " + AK::kPluginListSymbol;
         close();
@@ -92,7 +92,22 @@ void PluginLibrary::close()
     head_ = nullptr;
 }
 
+PluginLibrary PluginLibrary::linked(AK::PluginRegistration* const& head, const std::string& name)
+{
+    PluginLibrary library;
+    library.head_ = &head;
+    library.path_ = name;
+    return library;
+}
+
 AK::PluginRegistration* PluginLibrary::listHead() const { return head_ ? *head_ : nullptr; }
+
+int PluginLibrary::recordCount() const
+{
+    int count = 0;
+    for (const AK::PluginRegistration* record = listHead(); record; record = record->pNext) ++count;
+    return count;
+}
 
 const AK::PluginRegistration* PluginLibrary::find(AkPluginType type, AkUInt32 companyID,
                                                   AkUInt32 pluginID)

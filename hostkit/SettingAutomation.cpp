@@ -1,4 +1,4 @@
-#include "tools/hostkit/SettingAutomation.h"
+#include "hostkit/SettingAutomation.h"
 
 #include <algorithm>
 #include <cmath>
