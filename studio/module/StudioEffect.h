@@ -1,10 +1,11 @@
 #pragma once
-// One live effect of the studio: a parameter object and an effect instance
-// made through the registration record's factories and driven in the
-// engine's call order (parameter Init with a stored block or none, effect
-// Init with the sample rate, SetParam and SetParamsBlock for changes, Execute
-// per block, Term on both), with the automated settings sent before each
-// block by the host kit's AutomationPlayer, as `quorbel render` sends them.
+// One live effect of the studio: a host session over the registration
+// record, which makes the engine's calls in the engine's order (parameter
+// Init with a stored block or none, effect Init with the sample rate,
+// SetParam and SetParamsBlock for changes, Execute per block, Term on both).
+// The automated settings are sent before each block by the host kit's
+// AutomationPlayer, as `quorbel render` sends them, timed by the frame the
+// block starts at in the audio, which a looping or seeking player sets.
 //
 // The block's samples live in one buffer the page writes and reads in place:
 // left at samples(), right kMaxFrames floats later (uMaxFrames is kMaxFrames,
@@ -12,12 +13,9 @@
 
 #include <vector>
 
-#include "host/AkAudioBuffer.h"
-#include "host/IAkPlugin.h"
-#include "host/IAkPluginParam.h"
-#include "host/PluginRegistration.h"
-#include "tools/hostkit/SettingAutomation.h"
-#include "tools/hostkit/TrackingAllocator.h"
+#include "hostkit/HostBlock.h"
+#include "hostkit/HostSession.h"
+#include "hostkit/SettingAutomation.h"
 #include "tools/quorbel/PresetCodec.h"
 
 namespace quorbel::studio {
@@ -30,18 +28,15 @@ public:
     // parameter object with its own defaults. failed() tells whether the
     // plug-in refused.
     StudioEffect(const AK::PluginRegistration& record, AkUInt32 sampleRate, const tool::ParamBlock* block);
-    ~StudioEffect();
-    StudioEffect(const StudioEffect&) = delete;
-    StudioEffect& operator=(const StudioEffect&) = delete;
 
-    bool failed() const { return effect_ == nullptr; }
+    bool failed() const { return session_.effect() == nullptr || session_.hasProblems(); }
     AkUInt32 sampleRate() const { return sampleRate_; }
 
-    AKRESULT set(AkPluginParamID id, float value) { return params_->SetParam(id, &value, sizeof value); }
-    AKRESULT loadBlock(const void* bytes, AkUInt32 size) { return params_->SetParamsBlock(bytes, size); }
-    AKRESULT reset() { return effect_->Reset(); }
+    AKRESULT set(AkPluginParamID id, float value) { return session_.set(id, value); }
+    AKRESULT loadBlock(const void* bytes, AkUInt32 size) { return session_.params()->SetParamsBlock(bytes, size); }
+    AKRESULT reset() { return session_.effect()->Reset(); }
 
-    float* samples() { return samples_.data(); }
+    float* samples() { return block_.channel(0); }
 
     // The automated settings due at `startFrame` (frames from the start of
     // the audio), then Execute on the first `frames` frames of the buffer.
@@ -52,15 +47,9 @@ public:
     void automate(const ParamInfo& param, std::vector<hostkit::AutomationPoint> points);
 
 private:
-    class Context final : public AK::IAkEffectPluginContext {};
-
     AkUInt32 sampleRate_;
-    hostkit::TrackingAllocator allocator_;
-    Context context_;
-    AK::IAkPluginParam* params_ = nullptr;
-    AK::IAkInPlaceEffectPlugin* effect_ = nullptr;
-    std::vector<float> samples_;
-    AkAudioBuffer buffer_;
+    hostkit::HostSession session_;
+    hostkit::HostBlock block_;
     std::vector<hostkit::SettingAutomation> lanes_;
     hostkit::AutomationPlayer player_;
 };

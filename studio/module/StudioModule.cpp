@@ -21,7 +21,7 @@
 
 #include "SoundEnginePlugin/QuorbelFXFactory.h"
 #include "studio/module/StudioEffect.h"
-#include "tools/hostkit/SettingAutomation.h"
+#include "hostkit/SettingAutomation.h"
 #include "tools/quorbel/DemoSignal.h"
 #include "tools/quorbel/LoadedPlugin.h"
 #include "tools/quorbel/PresetCodec.h"

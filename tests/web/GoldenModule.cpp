@@ -1,9 +1,7 @@
 // The golden-render table in a wasm module of its own, built from the same
-// plug-in objects as the studio module: each case goes through the record
-// found in the module's g_pAKPluginList exactly as the native golden test
-// drives the loaded library (parameter Init with no block, SetParam for each
-// change, effect Init, Execute per block), and the output is hashed the same
-// way. golden-module.test.mjs runs it under Node.js against the recorded
+// archive as the studio module: each case goes through the record found in
+// the module's g_pAKPluginList and a host session, exactly as the native
+// golden test drives it, and the output is hashed the same way. golden-module.test.mjs runs it under Node.js against the recorded
 // hashes.
 
 #include <algorithm>
@@ -15,10 +13,8 @@
 #include <emscripten/emscripten.h>
 
 #include "SoundEnginePlugin/QuorbelFXFactory.h"
-#include "host/IAkPlugin.h"
-#include "host/IAkPluginParam.h"
+#include "hostkit/HostSession.h"
 #include "tests/golden/GoldenCases.h"
-#include "tools/hostkit/TrackingAllocator.h"
 #include "tools/quorbel/LoadedPlugin.h"
 
 // The module hosts the plug-in from the static archive: the list head is
@@ -29,8 +25,6 @@ AK::PluginRegistration* g_pAKPluginList = nullptr;
 }
 
 namespace {
-
-class Context final : public AK::IAkEffectPluginContext {};
 
 std::string hex(std::uint64_t value)
 {
@@ -51,47 +45,22 @@ std::vector<float>& output()
     return samples;
 }
 
-// The case's signal through a new parameter object and effect, in blocks of
-// `blockSize` frames; the interleaved output lands in output(). Empty when
-// the plug-in refused a call.
+// The case's signal through a host session over the module's own record,
+// as the native golden test renders it: the parameter object with no block,
+// SetParam for each change, the effect at the case's rate, Execute in blocks
+// of `blockSize` frames. The interleaved output lands in output(). False
+// when the plug-in refused a call or kept memory.
 bool render(const quorbel::golden::GoldenCase& golden, AkUInt16 blockSize)
 {
     static const quorbel::tool::LoadedPlugin plugin("");
-    const AK::PluginRegistration& record = plugin.record();
-    quorbel::hostkit::TrackingAllocator allocator;
-    Context context;
-    AK::IAkPluginParam* params = record.pCreateParamFunc(&allocator);
-    bool ok = params != nullptr && params->Init(&allocator, nullptr, 0) == AK_Success;
-    for (const auto& [id, value] : golden.changes) ok = ok && params->SetParam(id, &value, sizeof value) == AK_Success;
-    auto* effect = ok ? static_cast<AK::IAkInPlaceEffectPlugin*>(record.pCreateFunc(&allocator)) : nullptr;
-    AkAudioFormat format;
-    format.uSampleRate = golden.sampleRate;
-    format.channelConfig.uNumChannels = 2;
-    ok = ok && effect != nullptr && effect->Init(&allocator, &context, params, format) == AK_Success;
-
-    const std::vector<float> signal = quorbel::golden::goldenSignal(quorbel::golden::kGoldenFrames);
-    output().assign(signal.size(), 0.0f);
-    std::vector<float> planes(2 * static_cast<std::size_t>(blockSize));
-    AkAudioBuffer buffer;
-    buffer.pData = planes.data();
-    buffer.channelConfig.uNumChannels = 2;
-    buffer.uMaxFrames = blockSize;
-    for (std::size_t start = 0; ok && start < quorbel::golden::kGoldenFrames; start += blockSize) {
-        const std::size_t frames = std::min<std::size_t>(blockSize, quorbel::golden::kGoldenFrames - start);
-        for (std::size_t i = 0; i < frames; ++i) {
-            planes[i] = signal[2 * (start + i)];
-            planes[blockSize + i] = signal[2 * (start + i) + 1];
-        }
-        buffer.uValidFrames = static_cast<AkUInt16>(frames);
-        effect->Execute(&buffer);
-        for (std::size_t i = 0; i < frames; ++i) {
-            output()[2 * (start + i)] = planes[i];
-            output()[2 * (start + i) + 1] = planes[blockSize + i];
-        }
-    }
-    if (effect != nullptr) ok = effect->Term(&allocator) == AK_Success && ok;
-    if (params != nullptr) ok = params->Term(&allocator) == AK_Success && ok;
-    return ok && allocator.liveCount() == 0;
+    quorbel::hostkit::HostSession session(&plugin.record());
+    session.makeParams();
+    for (const auto& [id, value] : golden.changes) session.set(id, value);
+    session.makeEffect(golden.sampleRate, 2);
+    output() = quorbel::golden::goldenSignal(quorbel::golden::kGoldenFrames);
+    session.executeInterleaved(output().data(), quorbel::golden::kGoldenFrames, blockSize);
+    session.end();
+    return !session.hasProblems();
 }
 
 const quorbel::golden::GoldenCase* goldenCase(int index)
