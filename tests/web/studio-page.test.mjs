@@ -257,6 +257,52 @@ test('a preset exported from the page renders through the CLI to the audio of th
   fs.rmSync(downloads, { recursive: true, force: true });
 });
 
+test('automation rendered on the page is what render --automate renders from the page\'s arguments, bit for bit', async () => {
+  const downloads = scratchDir('downloads');
+  const { page, problems } = await fresh(downloads);
+  const input = path.join(scratch, 'moving.wav');
+  writeFloatWav(input, noise(72000, 7), 48000);
+  await upload(page, '#load-audio', input);
+  await page.waitForFunction(() => document.querySelector('#audio-name').textContent.startsWith('moving.wav'));
+  const setValue = async (label, text) => {
+    await page.$eval(`input[aria-label="${label}"]`, (n) => {
+      n.value = '';
+    });
+    await page.type(`input[aria-label="${label}"]`, text);
+    await page.keyboard.press('Enter');
+  };
+  // band3GainDb from 0 dB to +9 dB over the first second; band1Type a high
+  // shelf, then a high pass from 0.75 s; band3 on mid for a change that stays.
+  await page.select('fieldset[data-band="3"] select[data-setting="12"]', '0');
+  await page.select('#automation-setting', '13');
+  await page.click('#automation-add');
+  await page.click('#automation-add');
+  await setValue('Breakpoint 2 value of band3GainDb', '9');
+  await page.select('#automation-setting', '4');
+  await page.click('#automation-add');
+  await page.click('#automation-add');
+  await setValue('Breakpoint 2 time in seconds', '0.75');
+  await setValue('Breakpoint 2 value of band1Type', 'highpass');
+  const args = (await page.$eval('#automation-command', (n) => n.value)).split(' ');
+  assert.deepEqual(args, ['--automate', 'band3GainDb=0:0,1:9', '--automate', 'band1Type=0:1,0.75:2']);
+  await page.click('#export-preset');
+  const preset = await downloaded(downloads, 'quorbel-preset.json');
+  await page.click('#render');
+  const rendered = await downloaded(downloads, 'moving-quorbel.wav');
+
+  const cli = path.join(scratch, 'moving-cli.wav');
+  const result = runQuorbel(['render', input, cli, '--preset', preset, ...args]);
+  assert.equal(result.status, 0, result.stderr);
+  assert.ok(readWav(rendered).data.equals(readWav(cli).data), 'the page and render --automate wrote different samples');
+  // Without the automation the CLI writes something else: the lanes moved the sound.
+  const still = path.join(scratch, 'still-cli.wav');
+  assert.equal(runQuorbel(['render', input, still, '--preset', preset]).status, 0);
+  assert.ok(!readWav(rendered).data.equals(readWav(still).data));
+  assert.deepEqual(problems, []);
+  await page.close();
+  fs.rmSync(downloads, { recursive: true, force: true });
+});
+
 // A block built by hand: every field at its offset, little-endian, with
 // values a preset cannot write (a flag byte of 2, a type of 7, a channel of
 // 5, NaN with a payload, negative zero, a subnormal, the largest float).
