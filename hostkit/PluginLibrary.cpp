@@ -1,5 +1,6 @@
 #include "hostkit/PluginLibrary.h"
 
+#include <algorithm>
 #include <utility>
 
 #if defined(_WIN32)
@@ -45,6 +46,28 @@ void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
 void closeLibrary(void* handle) { dlclose(handle); }
 #endif
 
+// The records from `head` on, at most kMaxPluginRecords of them; false when
+// the list comes back to a record it passed or goes on past the limit.
+bool walkRecords(const AK::PluginRegistration* head, std::vector<const AK::PluginRegistration*>& records,
+                 std::string& problem)
+{
+    records.clear();
+    for (const AK::PluginRegistration* record = head; record; record = record->pNext) {
+        const auto seen = std::find(records.begin(), records.end(), record);
+        if (seen != records.end()) {
+            problem = "loops: record " + std::to_string(records.size() + 1) + " is record " +
+                      std::to_string(seen - records.begin() + 1) + " again";
+            return false;
+        }
+        if (records.size() == kMaxPluginRecords) {
+            problem = "goes on past " + std::to_string(kMaxPluginRecords) + " records";
+            return false;
+        }
+        records.push_back(record);
+    }
+    return true;
+}
+
 }  // namespace
 
 PluginLibrary::~PluginLibrary() { close(); }
@@ -52,6 +75,7 @@ PluginLibrary::~PluginLibrary() { close(); }
 PluginLibrary::PluginLibrary(PluginLibrary&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)),
       head_(std::exchange(other.head_, nullptr)),
+      records_(std::move(other.records_)),
       path_(std::move(other.path_)),
       error_(std::move(other.error_))
 {
@@ -63,6 +87,7 @@ PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept
         close();
         handle_ = std::exchange(other.handle_, nullptr);
         head_ = std::exchange(other.head_, nullptr);
+        records_ = std::move(other.records_);
         path_ = std::move(other.path_);
         error_ = std::move(other.error_);
     }
@@ -82,7 +107,20 @@ bool PluginLibrary::open(const std::string& path)
         close();
         return false;
     }
+    if (!readRecords()) {
+        close();
+        return false;
+    }
     return true;
+}
+
+bool PluginLibrary::readRecords()
+{
+    std::string problem;
+    if (walkRecords(listHead(), records_, problem)) return true;
+    records_.clear();
+    error_ = path_ + ": the registration list " + AK::kPluginListSymbol + " " + problem;
+    return false;
 }
 
 void PluginLibrary::close()
@@ -90,6 +128,7 @@ void PluginLibrary::close()
     if (handle_ != nullptr) closeLibrary(handle_);
     handle_ = nullptr;
     head_ = nullptr;
+    records_.clear();
 }
 
 PluginLibrary PluginLibrary::linked(AK::PluginRegistration* const& head, const std::string& name)
@@ -97,22 +136,19 @@ PluginLibrary PluginLibrary::linked(AK::PluginRegistration* const& head, const s
     PluginLibrary library;
     library.head_ = &head;
     library.path_ = name;
+    library.readRecords();
     return library;
 }
 
 AK::PluginRegistration* PluginLibrary::listHead() const { return head_ ? *head_ : nullptr; }
 
-int PluginLibrary::recordCount() const
-{
-    int count = 0;
-    for (const AK::PluginRegistration* record = listHead(); record; record = record->pNext) ++count;
-    return count;
-}
+int PluginLibrary::recordCount() const { return static_cast<int>(records_.size()); }
 
 const AK::PluginRegistration* PluginLibrary::find(AkPluginType type, AkUInt32 companyID,
                                                   AkUInt32 pluginID)
 {
-    for (const AK::PluginRegistration* record = listHead(); record; record = record->pNext) {
+    if (records_.empty() && !error_.empty()) return nullptr;  // a list that loops says so already
+    for (const AK::PluginRegistration* record : records_) {
         if (record->eType == type && record->uCompanyID == companyID && record->uPluginID == pluginID) {
             if (record->pCreateFunc == nullptr || record->pCreateParamFunc == nullptr) {
                 error_ = path_ + ": the plug-in record has no factories";

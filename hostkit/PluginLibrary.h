@@ -5,6 +5,7 @@
 // list head itself; linked() walks that list the same way.
 
 #include <string>
+#include <vector>
 
 #include "host/PluginRegistration.h"
 
@@ -19,8 +20,9 @@ public:
     PluginLibrary(PluginLibrary&& other) noexcept;
     PluginLibrary& operator=(PluginLibrary&& other) noexcept;
 
-    // Opens `path` and reads its list head. On failure returns false and
-    // leaves the reason in error().
+    // Opens `path` and walks its registration list, a bounded number of
+    // steps. On failure (no list head, a list that loops or does not end)
+    // returns false and leaves the reason in error().
     bool open(const std::string& path);
     void close();
 
@@ -38,15 +40,26 @@ public:
     // How many records the list holds.
     int recordCount() const;
 
+    // The records of the list as open() found them, head first.
+    const std::vector<const AK::PluginRegistration*>& records() const { return records_; }
+
     // The record with this type, company and plug-in ID, or null (error() says why).
     const AK::PluginRegistration* find(AkPluginType type, AkUInt32 companyID, AkUInt32 pluginID);
 
 private:
+    // Walks the list from its head into records_, a bounded number of steps;
+    // false, with error() saying why, when it loops or does not end.
+    bool readRecords();
+
     void* handle_ = nullptr;
     AK::PluginRegistration* const* head_ = nullptr;
+    std::vector<const AK::PluginRegistration*> records_;
     std::string path_;
     std::string error_;
 };
+
+// More records than any library registers; a longer list is taken as broken.
+constexpr std::size_t kMaxPluginRecords = 1024;
 
 // The file name of the plug-in on this platform: Quorbel.so or Quorbel.dll.
 std::string pluginFileName();

@@ -17,15 +17,12 @@
 #include <vector>
 
 #include <emscripten/emscripten.h>
-#include <nlohmann/json.hpp>
-
 #include "SoundEnginePlugin/QuorbelFXFactory.h"
 #include "studio/module/StudioEffect.h"
 #include "hostkit/SettingAutomation.h"
 #include "tools/quorbel/DemoSignal.h"
 #include "tools/quorbel/LoadedPlugin.h"
 #include "tools/quorbel/PresetCodec.h"
-#include "tools/quorbel/PresetFile.h"
 #include "tools/quorbel/ResponseMeasurement.h"
 #include "tools/quorbel/SettingValue.h"
 
@@ -71,14 +68,6 @@ ParamBlock toBlock(const std::uint8_t* bytes)
     ParamBlock block{};
     std::memcpy(block.data(), bytes, block.size());
     return block;
-}
-
-// nlohmann's messages start with "[json.exception.parse_error.101] ".
-std::string withoutExceptionTag(const std::string& message)
-{
-    const std::size_t end = message.find("] ");
-    return !message.empty() && message.front() == '[' && end != std::string::npos ? message.substr(end + 2)
-                                                                                 : message;
 }
 
 // Frequencies, mid and side curves of the last measurement, one after another.
@@ -171,19 +160,12 @@ EMSCRIPTEN_KEEPALIVE const char* quorbel_block_to_preset(const std::uint8_t* blo
 }
 
 // The block of a preset text, as `render --preset` and `params encode` make
-// it. `source` names the file in the message. The block is written only on
-// success.
+// it, every number read from its digits. `source` names the file in the
+// message. The block is written only on success.
 EMSCRIPTEN_KEEPALIVE const char* quorbel_preset_to_block(const char* text, const char* source, std::uint8_t* block)
 {
-    const std::string where = std::string("'") + source + "'";
     try {
-        nlohmann::json preset;
-        try {
-            preset = nlohmann::json::parse(text);
-        } catch (const nlohmann::json::parse_error& error) {
-            return keep(where + " is not valid JSON: " + withoutExceptionTag(error.what()));
-        }
-        const ParamBlock encoded = quorbel::tool::presetToBlock(preset, where);
+        const ParamBlock encoded = quorbel::tool::presetTextToBlock(text, std::string("'") + source + "'");
         std::memcpy(block, encoded.data(), encoded.size());
         return nullptr;
     } catch (const std::exception& error) {

@@ -124,7 +124,7 @@ const std::vector<ErrorCase>& cases()
              stereoInput(f);
              std::filesystem::create_directory(f.file("out.wav"));
          },
-         render(), kRuntime, {"cannot write", "out.wav", "folder"}},
+         render(), kRuntime, {"cannot write", "out.wav", "is a directory"}},
 
         // Presets.
         {"missing preset", stereoInput, render({"--preset", "nowhere.json"}), kRuntime,

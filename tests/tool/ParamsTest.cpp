@@ -1,6 +1,9 @@
 // quorbel params encode and decode against blocks written byte by byte.
 
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -126,6 +129,79 @@ TEST(Params, UnusualValuesRoundTrip)
     const ToolResult encode = runQuorbel({"params", "encode", folder.file("decoded.json"), folder.file("again.bin")});
     ASSERT_EQ(encode.exitCode, 0) << encode.err;
     expectBlock(readText(folder.file("again.bin")), block, "decode then encode of unusual values");
+}
+
+// The fields of the block as the layout table gives them: 22 settings in ID
+// order, a byte for each flag, four bytes for each int and float.
+enum class Field { Flag, Int, Float };
+constexpr Field kFields[22] = {
+    Field::Flag, Field::Int,   Field::Float, Field::Float, Field::Int,   Field::Float,  // band 1
+    Field::Flag, Field::Int,   Field::Float, Field::Float, Field::Float,                // band 2
+    Field::Flag, Field::Int,   Field::Float, Field::Float, Field::Float,                // band 3
+    Field::Flag, Field::Int,   Field::Float, Field::Float, Field::Int,   Field::Float,  // band 4
+};
+
+// Float bit patterns at the edges of what text must carry: both zeros, the
+// smallest and largest subnormals and normals of both signs, the largest
+// finite values, integers past 2^24, infinities, quiet and signalling NaNs
+// with payloads and both signs.
+constexpr std::uint32_t kEdgeFloats[] = {
+    0x00000000, 0x80000000, 0x00000001, 0x80000001, 0x007FFFFF, 0x807FFFFF, 0x00800000, 0x80800000,
+    0x3F800000, 0x3DCCCCCD, 0x7F7FFFFF, 0xFF7FFFFF, 0x7F7FFFFE, 0x4B800001, 0x4CEB79A3, 0x501502F9,
+    0x7F800000, 0xFF800000, 0x7FC00000, 0xFFC00000, 0x7F800001, 0xFF800001, 0x7FA00001, 0x7FFFFFFF,
+    0xFFFFFFFF, 0x7FC00001, 0x33800000, 0x4E6E6B28,
+};
+
+constexpr std::uint32_t kEdgeInts[] = {
+    0, 1, 2, 3, 4, 0xFFFFFFFF, 0x80000000, 0x7FFFFFFF, 7, 0x01000001, 0xFEFFFFFF, 0x12345678, 0x80000001,
+};
+
+Block edgeBlock(std::size_t k)
+{
+    Block block{};
+    std::size_t offset = 0;
+    std::size_t flag = 0;
+    for (std::size_t id = 0; id < 22; ++id) {
+        if (kFields[id] == Field::Flag) {
+            block[offset] = static_cast<std::uint8_t>(k * 4 + flag++);  // every byte 0 to 255 over 64 blocks
+            offset += 1;
+            continue;
+        }
+        const std::uint32_t bits = kFields[id] == Field::Float
+                                       ? kEdgeFloats[(k + id * 5) % std::size(kEdgeFloats)]
+                                       : kEdgeInts[(k + id) % std::size(kEdgeInts)];
+        for (int b = 0; b < 4; ++b) block[offset + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+        offset += 4;
+    }
+    return block;
+}
+
+// Every block comes back byte for byte through decode and encode: 64 blocks
+// of edge values (every flag byte among them) and 32 of seeded random bytes.
+// The preset text then comes back through encode and decode as well, since
+// decode gives one text for one block.
+TEST(Params, DecodeThenEncodeGivesBackEveryBlock)
+{
+    std::vector<Block> blocks;
+    for (std::size_t k = 0; k < 64; ++k) blocks.push_back(edgeBlock(k));
+    std::mt19937 random(76);
+    for (int k = 0; k < 32; ++k) {
+        Block block{};
+        for (std::uint8_t& byte : block) byte = static_cast<std::uint8_t>(random());
+        blocks.push_back(block);
+    }
+
+    ScratchFolder folder;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const std::string what = "block " + std::to_string(i);
+        writeText(folder.file("b.bin"), blockBytes(blocks[i]));
+        const ToolResult decoded = runQuorbel({"params", "decode", folder.file("b.bin")});
+        ASSERT_EQ(decoded.exitCode, 0) << what << ": " << decoded.err;
+        writeText(folder.file("p.json"), decoded.out);
+        const ToolResult encoded = runQuorbel({"params", "encode", folder.file("p.json"), folder.file("again.bin")});
+        ASSERT_EQ(encoded.exitCode, 0) << what << ": " << encoded.err << "\n" << decoded.out;
+        expectBlock(readText(folder.file("again.bin")), blocks[i], what + "\n" + decoded.out);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Libraries that look like plug-in libraries but are not Quorbel, for the
-// tool's loading errors. Built three times:
+// tool's loading errors. Built four times:
 //   QUORBEL_STAND_IN_NO_LIST    exports no g_pAKPluginList at all
 //   QUORBEL_STAND_IN_OTHER      registers a different plug-in ID only
 //   QUORBEL_STAND_IN_REFUSING   registers Quorbel's IDs with factories that
 //                               create nothing
+//   QUORBEL_STAND_IN_LOOPING    registers Quorbel's IDs and another record
+//                               whose pNext leads back to Quorbel's: a list
+//                               that never ends
 
 #include "host/PluginExport.h"
 #include "host/PluginRegistration.h"
@@ -29,6 +32,12 @@ constexpr AkUInt32 kRegisteredPluginID = 25568;
 
 AK::PluginRegistration registration(g_pAKPluginList, AkPluginTypeEffect, 64, kRegisteredPluginID, createNoEffect,
                                     createNoParams);
+
+#if defined(QUORBEL_STAND_IN_LOOPING)
+// Pushed in front of Quorbel's record, which then points back at it.
+AK::PluginRegistration another(g_pAKPluginList, AkPluginTypeEffect, 64, 25569, createNoEffect, createNoParams);
+const bool looped = (registration.pNext = &another, true);
+#endif
 
 }  // namespace
 

@@ -1,11 +1,15 @@
 #include "tests/tool/ToolRun.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,33 +37,83 @@ std::string captureFile(const char* stream)
     return name;
 }
 
+// In the child, between fork and exec: system calls only, no allocation
+// (another thread of the test may hold the heap's lock).
+[[noreturn]] void execTool(char* const* argv, char* const* environment, const RunOptions& options,
+                           const std::string& outPath, const std::string& errPath)
+{
+    const int in = open("/dev/null", O_RDONLY);
+    const int err = open(errPath.c_str(), O_WRONLY | O_TRUNC);
+    int out = -1;
+    if (options.standardOutputBrokenPipe) {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(127);
+        close(ends[0]);
+        out = ends[1];
+    } else {
+        out = open(options.standardOutput.empty() ? outPath.c_str() : options.standardOutput.c_str(),
+                   O_WRONLY | O_TRUNC);
+    }
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0) _exit(127);
+    if (options.fileSizeLimit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (options.coreFiles) {
+        rlimit core{};
+        getrlimit(RLIMIT_CORE, &core);
+        core.rlim_cur = core.rlim_max;
+        setrlimit(RLIMIT_CORE, &core);
+    }
+    execve(argv[0], argv, environment);
+    _exit(127);
+}
+
 }  // namespace
 
-ToolResult runQuorbel(const std::vector<std::string>& arguments)
+ToolResult runQuorbel(const std::vector<std::string>& arguments) { return runQuorbel(arguments, RunOptions{}); }
+
+ToolResult runQuorbel(const std::vector<std::string>& arguments, const RunOptions& options)
 {
     const std::string outPath = captureFile("stdout");
     const std::string errPath = captureFile("stderr");
     std::vector<std::string> argv{QUORBEL_TOOL_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    std::vector<std::string> environment = options.environment;
+    std::vector<char*> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) variables.push_back(*variable);
+    for (std::string& v : environment) variables.push_back(v.data());
+    variables.push_back(nullptr);
 
     const pid_t child = fork();
-    if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_TRUNC);
-        const int err = open(errPath.c_str(), O_WRONLY | O_TRUNC);
-        if (in < 0 || out < 0 || err < 0) _exit(127);
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        std::vector<char*> pointers;
-        for (std::string& a : argv) pointers.push_back(a.data());
-        pointers.push_back(nullptr);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    if (child == 0) execTool(pointers.data(), variables.data(), options, outPath, errPath);
+
     ToolResult result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    bool signalled = options.signal == 0;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        if (!signalled && options.readyForSignal && options.readyForSignal()) {
+            kill(child, options.signal);
+            signalled = true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            result.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = readAndRemove(outPath);
     result.err = readAndRemove(errPath);

@@ -1,5 +1,6 @@
 #pragma once
-// Reads any file libsndfile reads, as interleaved 32-bit float frames.
+// Reads any file libsndfile reads, as interleaved 32-bit float frames, and
+// refuses one that holds less audio than its header declares.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,8 @@ namespace quorbel::tool {
 class AudioFileReader {
 public:
     // Opens `path`; throws a runtime ToolError naming the file when it is
-    // missing, unreadable, cut short in its header or in no known format.
+    // missing, unreadable, a directory, in no known format, without a usable
+    // rate or channel count, or shorter than its header declares.
     explicit AudioFileReader(const std::string& path);
     ~AudioFileReader();
     AudioFileReader(const AudioFileReader&) = delete;
@@ -21,7 +23,7 @@ public:
     const std::string& path() const { return path_; }
     int channels() const { return channels_; }
     int sampleRate() const { return sampleRate_; }
-    // The frame count the file's header announces.
+    // The frame count the file announces; 0 when it gives none (a stream).
     std::int64_t frames() const { return frames_; }
 
     // Reads up to `count` frames into `interleaved` (count * channels floats)
@@ -33,12 +35,12 @@ public:
 
 private:
     std::string path_;
+    int descriptor_ = -1;
     sf_private_tag* file_ = nullptr;
     int channels_ = 0;
     int sampleRate_ = 0;
     std::int64_t frames_ = 0;
     std::int64_t framesRead_ = 0;
-    bool shortData_ = false;
 };
 
 }  // namespace quorbel::tool

@@ -6,7 +6,22 @@
 
 namespace quorbel::tool {
 
-AudioFileWriter::AudioFileWriter(AtomicOutputFile& output, int sampleRate, int channels) : output_(output)
+namespace {
+
+// libsndfile's reason without its "System error : " and final full stop.
+std::string withoutLibraryFrame(std::string text)
+{
+    const std::string system = "System error : ";
+    if (text.rfind(system, 0) == 0) text.erase(0, system.size());
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+std::string libraryReason(SNDFILE* file) { return withoutLibraryFrame(sf_strerror(file)); }
+
+}  // namespace
+
+AudioFileWriter::AudioFileWriter(OutputFile& output, int sampleRate, int channels) : output_(output)
 {
     SF_INFO info{};
     info.samplerate = sampleRate;
@@ -17,9 +32,7 @@ AudioFileWriter::AudioFileWriter(AtomicOutputFile& output, int sampleRate, int c
                            std::to_string(channels) + " channels at " + std::to_string(sampleRate) + " Hz");
     }
     file_ = sf_open_fd(output.descriptor(), SFM_WRITE, &info, SF_FALSE);
-    if (file_ == nullptr) {
-        throw runtimeError("cannot write " + inQuotes(output.path()) + ": " + sf_strerror(nullptr));
-    }
+    if (file_ == nullptr) throw runtimeError("cannot write " + inQuotes(output.path()) + ": " + libraryReason(nullptr));
 }
 
 AudioFileWriter::~AudioFileWriter()
@@ -30,18 +43,20 @@ AudioFileWriter::~AudioFileWriter()
 void AudioFileWriter::write(const float* interleaved, std::size_t count)
 {
     const sf_count_t written = sf_writef_float(file_, interleaved, static_cast<sf_count_t>(count));
-    if (written != static_cast<sf_count_t>(count)) {
-        throw runtimeError("cannot write " + inQuotes(output_.path()) + ": " + sf_strerror(file_));
+    if (written != static_cast<sf_count_t>(count) || sf_error(file_) != SF_ERR_NO_ERROR) {
+        throw runtimeError("cannot write " + inQuotes(output_.path()) + ": " + libraryReason(file_));
     }
 }
 
+// sf_close writes the final header; the output's commit decides whether the
+// file is flushed to disk.
 void AudioFileWriter::close()
 {
-    sf_write_sync(file_);
     const int error = sf_error(file_);
-    const std::string reason = sf_strerror(file_);
+    std::string reason = libraryReason(file_);
     const int closed = sf_close(file_);
     file_ = nullptr;
+    if (error == SF_ERR_NO_ERROR && closed != 0) reason = withoutLibraryFrame(sf_error_number(closed));
     if (error != SF_ERR_NO_ERROR || closed != 0) {
         throw runtimeError("cannot write " + inQuotes(output_.path()) + ": " + reason);
     }
@@ -50,7 +65,7 @@ void AudioFileWriter::close()
 void writeFloatWav(const std::string& path, const float* interleaved, std::size_t frames, int sampleRate,
                    int channels)
 {
-    AtomicOutputFile output(path);
+    OutputFile output(path, AudioFileWriter::kAccess);
     AudioFileWriter writer(output, sampleRate, channels);
     writer.write(interleaved, frames);
     writer.close();

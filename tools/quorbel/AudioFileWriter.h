@@ -1,11 +1,11 @@
 #pragma once
 // Writes interleaved frames as a 32-bit float WAV file into an output that
-// appears only once it is complete.
+// takes its content only once it is complete.
 
 #include <cstddef>
 #include <string>
 
-#include "tools/quorbel/AtomicOutputFile.h"
+#include "tools/quorbel/OutputFile.h"
 
 struct sf_private_tag;
 
@@ -13,8 +13,12 @@ namespace quorbel::tool {
 
 class AudioFileWriter {
 public:
-    // Starts the file in `output`'s temporary file; throws on failure.
-    AudioFileWriter(AtomicOutputFile& output, int sampleRate, int channels);
+    // How the output must be opened: libsndfile finishes a WAV header by
+    // seeking back to it.
+    static constexpr OutputFile::Access kAccess = OutputFile::Access::Seek;
+
+    // Starts the file in `output`; throws on failure.
+    AudioFileWriter(OutputFile& output, int sampleRate, int channels);
     ~AudioFileWriter();
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
@@ -26,7 +30,7 @@ public:
     void close();
 
 private:
-    AtomicOutputFile& output_;
+    OutputFile& output_;
     sf_private_tag* file_ = nullptr;
 };
 

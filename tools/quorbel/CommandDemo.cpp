@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "tools/quorbel/AtomicOutputFile.h"
 #include "tools/quorbel/AudioFileReader.h"
 #include "tools/quorbel/AudioFileWriter.h"
 #include "tools/quorbel/AudioLevels.h"
@@ -12,6 +11,7 @@
 #include "tools/quorbel/Command.h"
 #include "tools/quorbel/CommonOptions.h"
 #include "tools/quorbel/DemoSignal.h"
+#include "tools/quorbel/OutputFile.h"
 #include "tools/quorbel/PresetFile.h"
 #include "tools/quorbel/Render.h"
 #include "tools/quorbel/ResponseCsv.h"
@@ -63,7 +63,7 @@ void runDemo(const DemoOptions& options)
     const std::vector<float> input = synthesiseDemoSignal(kDemoSampleRate, kDemoSeconds);
     const std::size_t frames = input.size() / 2;
     writeFloatWav(file("input.wav"), input.data(), frames, kDemoSampleRate, 2);
-    writeFileAtomically(file("preset.json"), presetText(*settings.initBlock));
+    writeOutputFile(file("preset.json"), presetText(*settings.initBlock));
 
     RenderRequest request;
     request.inputPath = file("input.wav");
@@ -72,8 +72,8 @@ void runDemo(const DemoOptions& options)
 
     const ResponseCurves curves = measureResponse(plugin, settings, kDemoSampleRate, 1024);
     const std::vector<BandSummary> bands = summariseBands(*settings.initBlock);
-    writeFileAtomically(file("response.svg"), responseSvg(curves, bands, "Quorbel response of the demo preset"));
-    writeFileAtomically(file("response.csv"), responseCsv(curves));
+    writeOutputFile(file("response.svg"), responseSvg(curves, bands, "Quorbel response of the demo preset"));
+    writeOutputFile(file("response.csv"), responseCsv(curves));
 
     std::printf("quorbel demo: the plug-in %s, in blocks of %u frames\n", plugin.path().c_str(),
                 static_cast<unsigned>(request.blockSize));

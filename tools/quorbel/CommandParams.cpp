@@ -1,13 +1,13 @@
 // quorbel params encode|decode: presets and 76-byte parameter blocks.
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 
-#include "tools/quorbel/AtomicOutputFile.h"
 #include "tools/quorbel/Command.h"
+#include "tools/quorbel/OutputFile.h"
 #include "tools/quorbel/PresetFile.h"
 #include "tools/quorbel/SettingValue.h"
+#include "tools/quorbel/StandardStreams.h"
 
 namespace quorbel::tool {
 
@@ -23,11 +23,11 @@ struct ParamsOptions {
 void runEncode(const ParamsOptions& options)
 {
     const ParamBlock block = loadPresetFile(options.presetPath);
-    writeFileAtomically(options.blockPath, std::string(block.begin(), block.end()));
+    writeOutputFile(options.blockPath, std::string(block.begin(), block.end()));
     std::printf("wrote %s (%zu bytes)\n", options.blockPath.c_str(), block.size());
 }
 
-void runDecode(const ParamsOptions& options) { std::cout << presetText(loadBlockFile(options.blockPath)); }
+void runDecode(const ParamsOptions& options) { writeStandardOutput(presetText(loadBlockFile(options.blockPath))); }
 
 }  // namespace
 

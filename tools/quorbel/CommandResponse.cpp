@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 
-#include "tools/quorbel/AtomicOutputFile.h"
 #include "tools/quorbel/BandSummary.h"
 #include "tools/quorbel/Command.h"
 #include "tools/quorbel/CommonOptions.h"
+#include "tools/quorbel/OutputFile.h"
 #include "tools/quorbel/ResponseCsv.h"
 #include "tools/quorbel/ResponseSvg.h"
+#include "tools/quorbel/StandardStreams.h"
 #include "tools/quorbel/ToolError.h"
 
 namespace quorbel::tool {
@@ -43,21 +45,28 @@ void runResponse(const ResponseOptions& options)
     }
 
     if (options.svg.empty() && options.csv.empty()) {
-        std::cout << responseCsv(curves);
+        writeStandardOutput(responseCsv(curves));
         return;
     }
-    // Each file is finished in memory, then appears under its name in one step.
+    // Both files are written before either takes its name, so that a failure
+    // in the second leaves the first as it was too.
+    std::optional<OutputFile> svg;
+    std::optional<OutputFile> csv;
     if (!options.svg.empty()) {
         const std::string title = "Quorbel response" + (options.settings.presetPath.empty()
                                                             ? std::string()
                                                             : " of " + options.settings.presetPath);
-        writeFileAtomically(options.svg, responseSvg(curves, summariseBands(settings.effectiveBlock()), title));
-        std::printf("wrote %s\n", options.svg.c_str());
+        svg.emplace(options.svg);
+        svg->write(responseSvg(curves, summariseBands(settings.effectiveBlock()), title));
     }
     if (!options.csv.empty()) {
-        writeFileAtomically(options.csv, responseCsv(curves));
-        std::printf("wrote %s\n", options.csv.c_str());
+        csv.emplace(options.csv);
+        csv->write(responseCsv(curves));
     }
+    if (svg) svg->commit();
+    if (csv) csv->commit();
+    if (svg) std::printf("wrote %s\n", options.svg.c_str());
+    if (csv) std::printf("wrote %s\n", options.csv.c_str());
 }
 
 }  // namespace

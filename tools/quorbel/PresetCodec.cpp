@@ -1,15 +1,16 @@
 #include "tools/quorbel/PresetCodec.h"
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "SoundEnginePlugin/HostValueConversion.h"
-#include "filters/FloatChars.h"
 #include "SoundEnginePlugin/LittleEndian.h"
+#include "filters/FloatChars.h"
+#include "tools/quorbel/MessageText.h"
 #include "tools/quorbel/SettingValue.h"
 #include "tools/quorbel/ToolError.h"
 
@@ -24,77 +25,139 @@ void writeU32(ParamBlock& block, std::size_t offset, std::uint32_t value)
     writeLittleEndian32(block.data() + offset, value);
 }
 
-// A whole number that fits an int32, or false.
-bool wholeInt32(double x, std::int32_t& value)
+constexpr std::size_t kUnknownNamesShown = 5;
+
+// A whole number written as text ("7", "7.0", "7e0"), within [lowest, highest].
+bool wholeNumber(const std::string& text, double lowest, double highest, double& value)
 {
-    if (!(x >= -2147483648.0 && x <= 2147483647.0) || std::trunc(x) != x) return false;
-    value = static_cast<std::int32_t>(x);
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
+    char* end = nullptr;
+    const double x = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !(x >= lowest && x <= highest) || std::trunc(x) != x) return false;
+    value = x;
     return true;
 }
 
-std::string jsonText(const nlohmann::json& value) { return value.dump(); }
+// How the value shows in a message.
+std::string valueExcerpt(const PresetValue& value)
+{
+    if (value.kind == PresetValue::Kind::Boolean) return value.boolean ? "true" : "false";
+    return excerpt(value.text);
+}
 
-// Stores one preset value into its field, or returns the reason it cannot.
-bool storePresetValue(ParamBlock& block, const ParamInfo& param, const nlohmann::json& value,
-                      std::string& problem)
+bool storeFlag(ParamBlock& block, const ParamInfo& param, const PresetValue& value, std::string& problem)
+{
+    if (value.kind == PresetValue::Kind::Boolean) {
+        writeFlag(block, param, value.boolean ? 1 : 0);
+        return true;
+    }
+    float word = 0.0f;
+    if (value.kind == PresetValue::Kind::Text && parseWord(ValueKind::Flag, value.text, word)) {
+        writeFlag(block, param, word != 0.0f ? 1 : 0);
+        return true;
+    }
+    double byte = 0.0;
+    if (wholeNumber(value.text, 0.0, 255.0, byte)) {
+        writeFlag(block, param, static_cast<std::uint8_t>(byte));
+        return true;
+    }
+    problem = valueExcerpt(value) + " is not a flag: " + valueWords(ValueKind::Flag) + ", or a whole number 0 to 255";
+    return false;
+}
+
+bool storeInt(ParamBlock& block, const ParamInfo& param, const PresetValue& value, std::string& problem)
 {
     const ValueKind kind = valueKind(param);
-    if (value.is_boolean()) {
-        if (kind != ValueKind::Flag) {
-            problem = jsonText(value) + " is not a value for " + param.name;
-            return false;
-        }
-        writeFlag(block, param, value.get<bool>() ? 1 : 0);
+    float word = 0.0f;
+    if (value.kind == PresetValue::Kind::Text && parseWord(kind, value.text, word)) {
+        writeInt(block, param, static_cast<std::int32_t>(word));
         return true;
     }
-
-    double x = 0.0;
-    if (value.is_number()) {
-        x = value.get<double>();
-    } else if (value.is_string()) {
-        float parsed = 0.0f;
-        if (!parseSettingValue(param, value.get<std::string>(), parsed, problem)) return false;
-        x = parsed;
-    } else {
-        problem = jsonText(value) + " is not a value for " + param.name;
-        return false;
+    double whole = 0.0;
+    if (value.kind != PresetValue::Kind::Boolean && wholeNumber(value.text, -2147483648.0, 2147483647.0, whole)) {
+        writeInt(block, param, static_cast<std::int32_t>(whole));
+        return true;
     }
+    const std::string words = valueWords(kind);
+    problem = valueExcerpt(value) + " is not a whole number in the 32-bit range" +
+              (words.empty() ? std::string() : " nor one of " + words);
+    return false;
+}
 
+bool storeFloat(ParamBlock& block, const ParamInfo& param, const PresetValue& value, std::string& problem)
+{
+    float x = 0.0f;
+    if (value.kind != PresetValue::Kind::Boolean && parseFloatText(value.text, x, problem)) {
+        writeFloat(block, param, x);
+        return true;
+    }
+    if (value.kind == PresetValue::Kind::Boolean) problem = valueExcerpt(value) + " is not a number";
+    return false;
+}
+
+// Stores one preset value into its field, or returns the reason it cannot.
+bool storePresetValue(ParamBlock& block, const ParamInfo& param, const PresetValue& value, std::string& problem)
+{
     switch (param.type) {
     case ParamType::Bool:
-        writeFlag(block, param, (x == 0.0 || std::isnan(x)) ? 0 : 1);
-        return true;
-    case ParamType::Int: {
-        std::int32_t whole = 0;
-        if (!wholeInt32(x, whole)) {
-            problem = jsonText(value) + " is not a whole number in the 32-bit range";
-            return false;
-        }
-        writeInt(block, param, whole);
-        return true;
-    }
-    case ParamType::Float: {
-        if (std::isfinite(x) && std::fabs(x) > std::numeric_limits<float>::max()) {
-            problem = jsonText(value) + " is beyond the range of a 32-bit float";
-            return false;
-        }
-        writeFloat(block, param, static_cast<float>(x));
-        return true;
-    }
+        return storeFlag(block, param, value, problem);
+    case ParamType::Int:
+        return storeInt(block, param, value, problem);
+    case ParamType::Float:
+        return storeFloat(block, param, value, problem);
     }
     return false;
 }
 
-// The shortest decimal that reads back as `value`, as a JSON number: a float
-// widened to double would print as 0.10000000149011612.
-nlohmann::ordered_json floatToJson(float value)
+// A float's preset text: digits a JSON reader takes for a float ("5000.0",
+// "-0.0", not "5000" or "-0"), or the quoted text of a non-finite value.
+std::string floatText(float value)
 {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char text[32];
-    const auto result = toCharsShortest(text, text + sizeof text, value);
-    *result.ptr = '\0';
-    return std::strtod(text, nullptr);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (std::isnan(value)) return "\"" + nanText(bits) + "\"";
+    if (std::isinf(value)) return value > 0 ? "\"inf\"" : "\"-inf\"";
+    std::string digits = shortestFloatDigits(value);
+    if (digits.find_first_of(".e") == std::string::npos) digits += ".0";
+    return digits;
+}
+
+// One setting's value as preset text, a JSON value.
+std::string presetValueText(const ParamBlock& block, const ParamInfo& param)
+{
+    switch (param.type) {
+    case ParamType::Bool: {
+        const std::uint8_t flag = readFlag(block, param);
+        if (flag <= 1) return flag != 0 ? "true" : "false";
+        return std::to_string(flag);
+    }
+    case ParamType::Int: {
+        const std::int32_t value = readInt(block, param);
+        const std::string word = wordForValue(valueKind(param), value);
+        return word.empty() ? std::to_string(value) : "\"" + word + "\"";
+    }
+    case ParamType::Float:
+        return floatText(readFloat(block, param));
+    }
+    return "null";
+}
+
+PresetValue valueOfJson(const nlohmann::json& value, const std::string& source, const std::string& name)
+{
+    PresetValue v;
+    if (value.is_boolean()) {
+        v.kind = PresetValue::Kind::Boolean;
+        v.boolean = value.get<bool>();
+    } else if (value.is_number()) {
+        v.kind = PresetValue::Kind::Number;
+        v.text = value.dump();
+    } else if (value.is_string()) {
+        v.kind = PresetValue::Kind::Text;
+        v.text = value.get<std::string>();
+    } else {
+        throw runtimeError(source + ": " + clipped(name) + ": " + value.type_name() + " is not a value");
+    }
+    return v;
 }
 
 }  // namespace
@@ -151,58 +214,78 @@ void storeHostValue(ParamBlock& block, const ParamInfo& param, float x)
     }
 }
 
-ParamBlock presetToBlock(const nlohmann::json& preset, const std::string& source)
+ParamBlock presetToBlock(const std::vector<PresetEntry>& preset, const std::string& source)
 {
-    if (!preset.is_object()) {
-        throw runtimeError(source + ": a preset is a JSON object of setting names, found JSON " +
-                           preset.type_name());
-    }
     std::vector<std::string> unknown;
-    for (const auto& item : preset.items()) {
-        if (findSetting(item.key()) == nullptr) unknown.push_back(item.key());
+    for (const PresetEntry& entry : preset) {
+        if (findSetting(entry.name) == nullptr) unknown.push_back(entry.name);
     }
     if (!unknown.empty()) {
         std::string list;
-        for (const std::string& name : unknown) list += (list.empty() ? "" : ", ") + ("'" + name + "'");
+        for (std::size_t i = 0; i < unknown.size() && i < kUnknownNamesShown; ++i) {
+            list += (list.empty() ? "" : ", ") + excerpt(unknown[i]);
+        }
+        if (unknown.size() > kUnknownNamesShown) {
+            list += " and " + std::to_string(unknown.size() - kUnknownNamesShown) + " more";
+        }
         throw runtimeError(source + ": unknown setting" + (unknown.size() > 1 ? "s " : " ") + list +
                            " (known: " + settingNames() + ")");
     }
     ParamBlock block = defaultParamBlock();
-    for (const ParamInfo& param : kParams) {
-        const auto found = preset.find(param.name);
-        if (found == preset.end()) continue;
+    for (const PresetEntry& entry : preset) {
+        const ParamInfo& param = *findSetting(entry.name);
         std::string problem;
-        if (!storePresetValue(block, param, *found, problem)) {
+        if (!storePresetValue(block, param, entry.value, problem)) {
             throw runtimeError(source + ": " + param.name + ": " + problem);
         }
     }
     return block;
 }
 
+ParamBlock presetTextToBlock(std::string_view text, const std::string& source)
+{
+    return presetToBlock(parsePresetJson(text, source), source);
+}
+
+ParamBlock presetToBlock(const nlohmann::json& preset, const std::string& source)
+{
+    if (!preset.is_object()) {
+        throw runtimeError(source + ": a preset is a JSON object of setting names, found JSON " +
+                           preset.type_name());
+    }
+    std::vector<PresetEntry> entries;
+    for (const auto& item : preset.items()) {
+        entries.push_back({item.key(), valueOfJson(item.value(), source, item.key())});
+    }
+    return presetToBlock(entries, source);
+}
+
 nlohmann::ordered_json blockToPreset(const ParamBlock& block)
 {
     nlohmann::ordered_json preset = nlohmann::ordered_json::object();
     for (const ParamInfo& param : kParams) {
-        switch (param.type) {
-        case ParamType::Bool:
-            preset[param.name] = readFlag(block, param) != 0;
-            break;
-        case ParamType::Int: {
-            const std::int32_t value = readInt(block, param);
-            const std::string word = wordForValue(valueKind(param), value);
-            if (word.empty()) {
-                preset[param.name] = value;
-            } else {
-                preset[param.name] = word;
-            }
-            break;
-        }
-        case ParamType::Float:
-            preset[param.name] = floatToJson(readFloat(block, param));
-            break;
-        }
+        preset[param.name] = nlohmann::ordered_json::parse(presetValueText(block, param));
     }
     return preset;
+}
+
+std::string presetText(const ParamBlock& block)
+{
+    std::string text = "{\n";
+    for (const ParamInfo& param : kParams) {
+        text += std::string("  \"") + param.name + "\": " + presetValueText(block, param);
+        text += &param != &kParams.back() ? ",\n" : "\n";
+    }
+    return text + "}\n";
+}
+
+// The one place that turns a float into text: Emscripten's C++ library has no
+// std::to_chars for floats, and FloatChars.h gives the same digits there.
+std::string shortestFloatDigits(float value)
+{
+    char text[32];
+    const auto result = toCharsShortest(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
 }  // namespace quorbel::tool

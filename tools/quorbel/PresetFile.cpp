@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tools/quorbel/ToolError.h"
 
@@ -12,50 +13,61 @@ namespace quorbel::tool {
 
 namespace {
 
-std::string readWholeFile(const std::string& path)
-{
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) throw runtimeError("cannot read " + inQuotes(path) + ": it is a folder");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw runtimeError("cannot read " + inQuotes(path) + ": " + std::strerror(errno));
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) throw runtimeError("cannot read " + inQuotes(path) + ": " + std::strerror(errno));
-    return bytes;
-}
+constexpr std::size_t kMaxPresetBytes = 1 << 20;
 
-// nlohmann's messages start with "[json.exception.parse_error.101] ".
-std::string withoutExceptionTag(const std::string& message)
+std::string reason() { return std::strerror(errno); }
+
+// At most `limit` bytes of `path`, whatever it names: a folder is refused,
+// and anything that holds more (a huge file, a device that never ends)
+// throws `tooLarge` with what is known of its size.
+std::string readAtMost(const std::string& path, std::size_t limit, const std::string& limitText)
 {
-    const std::size_t end = message.find("] ");
-    return message.front() == '[' && end != std::string::npos ? message.substr(end + 2) : message;
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) throw runtimeError("cannot read " + inQuotes(path) + ": " + reason());
+    struct Closer {
+        int descriptor;
+        ~Closer() { close(descriptor); }
+    } closer{descriptor};
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) throw runtimeError("cannot read " + inQuotes(path) + ": " + reason());
+    if (S_ISDIR(status.st_mode)) throw runtimeError("cannot read " + inQuotes(path) + ": it is a directory");
+
+    std::string bytes(limit + 1, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = read(descriptor, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw runtimeError("cannot read " + inQuotes(path) + ": " + reason());
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > limit) {
+        const std::string size = S_ISREG(status.st_mode) ? std::to_string(status.st_size) + " bytes"
+                                                         : "more than " + std::to_string(limit) + " bytes";
+        throw runtimeError(inQuotes(path) + " holds " + size + "; " + limitText);
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
 }  // namespace
 
 ParamBlock loadPresetFile(const std::string& path)
 {
-    const std::string text = readWholeFile(path);
-    nlohmann::json preset;
-    try {
-        preset = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
-        throw runtimeError(inQuotes(path) + " is not valid JSON: " + withoutExceptionTag(error.what()));
-    }
-    return presetToBlock(preset, inQuotes(path));
+    const std::string text = readAtMost(path, kMaxPresetBytes, "a preset is at most 1 MiB");
+    return presetTextToBlock(text, inQuotes(path));
 }
 
 ParamBlock loadBlockFile(const std::string& path)
 {
-    const std::string bytes = readWholeFile(path);
+    const std::string limitText = "a parameter block is exactly " + std::to_string(kParamsBlockSize);
+    const std::string bytes = readAtMost(path, kParamsBlockSize, limitText);
     if (bytes.size() != kParamsBlockSize) {
-        throw runtimeError(inQuotes(path) + " holds " + std::to_string(bytes.size()) +
-                           " bytes; a parameter block is exactly " + std::to_string(kParamsBlockSize));
+        throw runtimeError(inQuotes(path) + " holds " + std::to_string(bytes.size()) + " bytes; " + limitText);
     }
     ParamBlock block{};
     std::memcpy(block.data(), bytes.data(), block.size());
     return block;
 }
-
-std::string presetText(const ParamBlock& block) { return blockToPreset(block).dump(2) + "\n"; }
 
 }  // namespace quorbel::tool

@@ -13,7 +13,4 @@ ParamBlock loadPresetFile(const std::string& path);
 // Reads a block file of exactly 76 bytes; throws a runtime ToolError naming the file.
 ParamBlock loadBlockFile(const std::string& path);
 
-// The preset text of a block: an indented JSON object and a final newline.
-std::string presetText(const ParamBlock& block);
-
 }  // namespace quorbel::tool

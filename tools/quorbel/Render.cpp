@@ -27,7 +27,7 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
     const auto channels = static_cast<AkUInt8>(reader.channels());
     const auto sampleRate = static_cast<AkUInt32>(reader.sampleRate());
 
-    AtomicOutputFile output(request.outputPath);
+    OutputFile output(request.outputPath, AudioFileWriter::kAccess);
     AudioFileWriter writer(output, reader.sampleRate(), reader.channels());
     // A render makes a pair of requests per block; only the live blocks matter here.
     hostkit::HostSession session(&plugin.record(), hostkit::Bookkeeping::LiveBlocks);

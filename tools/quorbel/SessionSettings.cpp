@@ -1,5 +1,6 @@
 #include "tools/quorbel/SessionSettings.h"
 
+#include "tools/quorbel/MessageText.h"
 #include "tools/quorbel/SettingValue.h"
 #include "tools/quorbel/ToolError.h"
 
@@ -16,13 +17,13 @@ ParamChange parseSetArgument(const std::string& argument)
 {
     const std::size_t equals = argument.find('=');
     if (equals == std::string::npos) {
-        throw usageError("--set " + argument + ": expected NAME=VALUE, for example band2GainDb=-3");
+        throw usageError("--set " + clipped(argument) + ": expected NAME=VALUE, for example band2GainDb=-3");
     }
     const std::string name = argument.substr(0, equals);
     const std::string text = argument.substr(equals + 1);
     const ParamInfo* param = findSetting(name);
     if (param == nullptr) {
-        throw usageError("--set: unknown setting '" + name + "' (known: " + settingNames() + ")");
+        throw usageError("--set: unknown setting " + excerpt(name) + " (known: " + settingNames() + ")");
     }
     ParamChange change;
     change.param = param;

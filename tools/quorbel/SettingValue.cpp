@@ -4,7 +4,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "tools/quorbel/MessageText.h"
 
 namespace quorbel::tool {
 
@@ -44,30 +48,93 @@ std::string lowerCase(std::string_view text)
     return lower;
 }
 
-// strtof over the whole text: it rounds once, straight to float, and knows
-// nan, inf and infinity. Leading blanks and trailing characters are refused.
-bool parseFloat(const std::string& text, float& value, std::string& problem)
+constexpr std::uint32_t kSignBit = 0x80000000u;
+constexpr std::uint32_t kExponentBits = 0x7F800000u;
+constexpr std::uint32_t kFractionBits = 0x007FFFFFu;
+constexpr std::uint32_t kQuietBit = 0x00400000u;
+
+float floatFromBits(std::uint32_t bits)
 {
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+enum class NanForm { NotNan, Valid, Invalid };
+
+// [sign]nan or [sign]nan(0xF) in lower case; the platform's own reading of
+// nan(...) differs between C libraries, so it never sees these.
+NanForm parseNan(std::string_view lower, float& value)
+{
+    bool negative = false;
+    std::string_view rest = lower;
+    if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) {
+        negative = rest.front() == '-';
+        rest.remove_prefix(1);
+    }
+    if (rest.substr(0, 3) != "nan") return NanForm::NotNan;
+    rest.remove_prefix(3);
+    std::uint32_t fraction = kQuietBit;
+    if (!rest.empty()) {
+        if (rest.size() < 5 || rest.substr(0, 3) != "(0x" || rest.back() != ')') return NanForm::Invalid;
+        const std::string_view digits = rest.substr(3, rest.size() - 4);
+        if (digits.empty() || digits.size() > 6) return NanForm::Invalid;
+        fraction = 0;
+        for (const char c : digits) {
+            const int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+            if (digit < 0) return NanForm::Invalid;
+            fraction = fraction * 16 + static_cast<std::uint32_t>(digit);
+        }
+        if (fraction == 0 || fraction > kFractionBits) return NanForm::Invalid;
+    }
+    value = floatFromBits((negative ? kSignBit : 0u) | kExponentBits | fraction);
+    return NanForm::Valid;
+}
+
+}  // namespace
+
+bool parseFloatText(std::string_view text, float& value, std::string& problem)
+{
+    const std::string notNumber = excerpt(text) + " is not a number";
     if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) {
-        problem = "'" + text + "' is not a number";
+        problem = notNumber;
         return false;
     }
+    switch (parseNan(lowerCase(text), value)) {
+    case NanForm::Valid:
+        return true;
+    case NanForm::Invalid:
+        problem = notNumber;
+        return false;
+    case NanForm::NotNan:
+        break;
+    }
+    // strtof rounds once, straight to float, and knows inf and infinity.
+    const std::string digits(text);
     errno = 0;
     char* end = nullptr;
-    const float parsed = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) {
-        problem = "'" + text + "' is not a number";
+    const float parsed = std::strtof(digits.c_str(), &end);
+    if (end != digits.c_str() + digits.size()) {
+        problem = notNumber;
         return false;
     }
     if (errno == ERANGE && std::isinf(parsed)) {
-        problem = "'" + text + "' is beyond the range of a 32-bit float";
+        problem = excerpt(text) + " is beyond the range of a 32-bit float";
         return false;
     }
     value = parsed;
     return true;
 }
 
-}  // namespace
+std::string nanText(std::uint32_t bits)
+{
+    const std::string sign = (bits & kSignBit) != 0 ? "-" : "";
+    const std::uint32_t fraction = bits & kFractionBits;
+    if (fraction == kQuietBit) return sign + "nan";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(fraction));
+    return sign + "nan(0x" + hex + ")";
+}
 
 ValueKind valueKind(const ParamInfo& param)
 {
@@ -120,7 +187,7 @@ bool parseSettingValue(const ParamInfo& param, std::string_view text, float& val
     for (const ValueWord& word : kWords) {
         if (lower != word.word) continue;
         if (word.kind != kind) {
-            problem = "'" + std::string(text) + "' is not a value for " + param.name;
+            problem = excerpt(text) + " is not a value for " + param.name;
             const std::string words = valueWords(kind);
             problem += words.empty() ? " (a number)" : " (a number or " + words + ")";
             return false;
@@ -128,10 +195,22 @@ bool parseSettingValue(const ParamInfo& param, std::string_view text, float& val
         value = word.value;
         return true;
     }
-    if (parseFloat(std::string(text), value, problem)) return true;
+    if (parseFloatText(text, value, problem)) return true;
     const std::string words = valueWords(kind);
     if (!words.empty() && problem.find("is not a number") != std::string::npos) {
-        problem = "'" + std::string(text) + "' is neither a number nor one of " + words;
+        problem = excerpt(text) + " is neither a number nor one of " + words;
+    }
+    return false;
+}
+
+bool parseWord(ValueKind kind, std::string_view text, float& value)
+{
+    const std::string lower = lowerCase(text);
+    for (const ValueWord& word : kWords) {
+        if (word.kind == kind && lower == word.word) {
+            value = word.value;
+            return true;
+        }
     }
     return false;
 }

@@ -3,6 +3,7 @@
 // table, and the words and numbers that turn into the 32-bit float a host
 // sends through SetParam.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,20 @@ std::string valueWords(ValueKind kind);
 // true/on 1, false/off 0; mid 0, side 1; lowpass 0, highshelf 1, highpass 2,
 // lowshelf 3. Returns false and leaves the reason in `problem` otherwise.
 bool parseSettingValue(const ParamInfo& param, std::string_view text, float& value, std::string& problem);
+
+// A number as text, rounded once, straight to float: decimal or hexadecimal
+// digits, inf and infinity with either sign, and NaN as nan or -nan (the
+// quiet NaN 0x7fc00000 with that sign) or nan(0xF) and -nan(0xF), whose hex F
+// (1 to 7fffff) gives the 23 fraction bits. Case-insensitive. Refuses blanks
+// around it and finite numbers beyond the float range. Returns false and
+// leaves the reason in `problem` otherwise.
+bool parseFloatText(std::string_view text, float& value, std::string& problem);
+
+// The text of a NaN that parseFloatText reads back with the same bits.
+std::string nanText(std::uint32_t bits);
+
+// The value of the word `text` (any case) among the words of `kind`, or false.
+bool parseWord(ValueKind kind, std::string_view text, float& value);
 
 // The word for this value of a Channel or FilterType setting, or empty when
 // the value has none.

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/quorbel/MessageText.h"
+
 namespace quorbel::tool {
 
 enum class ExitCode : int {
@@ -27,7 +29,7 @@ inline ToolError usageError(const std::string& message) { return ToolError(ExitC
 
 inline ToolError runtimeError(const std::string& message) { return ToolError(ExitCode::Runtime, message); }
 
-// `path` in quotes, the way every message names a file.
-inline std::string inQuotes(const std::string& path) { return "'" + path + "'"; }
+// `path` in quotes, the way every message names a file: whole, but escaped.
+inline std::string inQuotes(const std::string& path) { return "'" + escaped(path) + "'"; }
 
 }  // namespace quorbel::tool

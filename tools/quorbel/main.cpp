@@ -12,20 +12,49 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/quorbel/Command.h"
+#include "tools/quorbel/FatalSignals.h"
+#include "tools/quorbel/MessageText.h"
+#include "tools/quorbel/StandardStreams.h"
 #include "tools/quorbel/ToolError.h"
 
 namespace {
 
 using quorbel::tool::ExitCode;
 
-// Every failure is one line: newlines inside a message become spaces.
+// Messages quote input only in short excerpts; this is the last bound, for
+// what libraries put in theirs.
+constexpr std::size_t kLongestLine = 1000;
+
+// Every failure is one line of plain text, whatever the libraries put in it.
 void reportError(const std::string& where, const std::string& message)
 {
     std::string line = message;
     for (char& c : line) {
         if (c == '\n') c = ' ';
     }
-    std::cerr << where << ": " << line << "\n";
+    std::cerr << quorbel::tool::oneLine(where + ": " + line, kLongestLine) << "\n";
+}
+
+// What the process returns once the command is done: its own code, but no
+// success when a write to standard error was lost (there is then nowhere
+// left to say so).
+int exitStatus(ExitCode code)
+{
+    if (code == ExitCode::Success && quorbel::tool::standardErrorFailed()) return static_cast<int>(ExitCode::Runtime);
+    return static_cast<int>(code);
+}
+
+// --help: what it printed must have arrived.
+int helpStatus(CLI::App& app, const CLI::Error& help)
+{
+    const int status = app.exit(help);
+    try {
+        quorbel::tool::finishStandardOutput();
+    } catch (const quorbel::tool::ToolError& error) {
+        reportError(app.get_name(), error.what());
+        return exitStatus(ExitCode::Runtime);
+    }
+    return status;
 }
 
 // The deepest command the parser chose: the tool itself, render, params encode...
@@ -65,6 +94,9 @@ std::string parseErrorMessage(CLI::App& app, const CLI::ParseError& error)
 
 int main(int argc, char** argv)
 {
+    quorbel::tool::reserveStandardDescriptors();
+    quorbel::tool::installFatalSignalHandlers();
+
     CLI::App app{"Runs the Quorbel mid/side equaliser plug-in outside the engine: loads the built library "
                  "as the engine does, renders audio files, measures its response, edits presets.",
                  "quorbel"};
@@ -80,28 +112,30 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
+        return helpStatus(app, help);
     } catch (const CLI::CallForAllHelp& help) {
-        return app.exit(help);
+        return helpStatus(app, help);
     } catch (const CLI::ParseError& error) {
         reportError(commandName(app), parseErrorMessage(app, error));
-        return static_cast<int>(ExitCode::Usage);
+        return exitStatus(ExitCode::Usage);
     }
 
     const std::string where = commandName(app);
+    quorbel::tool::setSignalLinePrefix(where);
     try {
         for (const quorbel::tool::Command& command : commands) {
             if (command.parser->parsed()) command.run();
         }
+        quorbel::tool::finishStandardOutput();
     } catch (const quorbel::tool::ToolError& error) {
         reportError(where, error.what());
-        return static_cast<int>(error.code());
+        return exitStatus(error.code());
     } catch (const std::bad_alloc&) {
         reportError(where, "out of memory");
-        return static_cast<int>(ExitCode::Runtime);
+        return exitStatus(ExitCode::Runtime);
     } catch (const std::exception& error) {
         reportError(where, error.what());
-        return static_cast<int>(ExitCode::Runtime);
+        return exitStatus(ExitCode::Runtime);
     }
-    return static_cast<int>(ExitCode::Success);
+    return exitStatus(ExitCode::Success);
 }

@@ -1,0 +1,763 @@
+// The tool against hostile and awkward input, one table: what OUT is (a new
+// name, a plain file, links, hard links, FIFOs, devices, sockets, folders,
+// long names), failures and signals during a run, a refused allocation, full
+// and closed outputs, endless, huge and deep presets and blocks, a looping
+// registration list, truncated audio in every format whose header declares
+// its length, and what the messages say. Each case states the input, the exit code, a piece
+// of the one stderr line, and what must hold of the files afterwards; no
+// case may leave a temporary file or a core file behind.
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "tests/tool/HandBuiltBlocks.h"
+#include "tests/tool/ScratchFolder.h"
+#include "tests/tool/ToolRun.h"
+#include "tests/tool/WavFiles.h"
+
+namespace quorbel::tooltest {
+namespace {
+
+constexpr int kRuntime = 1;
+constexpr std::size_t kInputFrames = 1000;
+constexpr const char* kPreviousOutput = "the previous output";
+
+// A case's scratch folder and what must stay alive while the tool runs.
+class Scene {
+public:
+    Scene() = default;
+    ~Scene()
+    {
+        for (const int descriptor : descriptors_) close(descriptor);
+        if (reader_.joinable()) reader_.join();
+    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // A name in the scratch folder; absolute names stay as they are.
+    std::string file(const std::string& name) const { return name.front() == '/' ? name : folder_.file(name); }
+    const ScratchFolder& folder() const { return folder_; }
+
+    void keepOpen(int descriptor) { descriptors_.push_back(descriptor); }
+
+    // Reads the FIFO `name` to its end on a thread of its own, as a consumer
+    // of the tool's output would.
+    void readFifo(const std::string& name)
+    {
+        reader_ = std::thread([this, path = file(name)] {
+            const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            if (descriptor < 0) return;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            bool writerSeen = false;
+            char buffer[4096];
+            while (std::chrono::steady_clock::now() < deadline) {
+                pollfd in{descriptor, POLLIN, 0};
+                poll(&in, 1, 20);
+                const ssize_t got = read(descriptor, buffer, sizeof buffer);
+                if (got > 0) {
+                    fifoBytes_.append(buffer, static_cast<std::size_t>(got));
+                    writerSeen = true;
+                } else if (got == 0 && writerSeen) {
+                    break;
+                }
+            }
+            close(descriptor);
+        });
+    }
+
+    // What the FIFO reader got, once the writer closed it.
+    const std::string& fifoBytes()
+    {
+        if (reader_.joinable()) reader_.join();
+        return fifoBytes_;
+    }
+
+    // Set by a preparation that needs what this run does not have.
+    std::string skipReason;
+    // Set by a preparation that knows a number the case checks.
+    std::int64_t declaredFrames = -1;
+
+private:
+    ScratchFolder folder_;
+    std::vector<int> descriptors_;
+    std::thread reader_;
+    std::string fifoBytes_;
+};
+
+enum class Kind { Missing, Regular, Symlink, Fifo, CharDevice, Socket, Directory };
+
+const char* kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Missing:
+        return "missing";
+    case Kind::Regular:
+        return "plain file";
+    case Kind::Symlink:
+        return "symbolic link";
+    case Kind::Fifo:
+        return "FIFO";
+    case Kind::CharDevice:
+        return "character device";
+    case Kind::Socket:
+        return "socket";
+    case Kind::Directory:
+        return "directory";
+    }
+    return "?";
+}
+
+Kind kindOf(const std::string& path)
+{
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) return Kind::Missing;
+    if (S_ISLNK(status.st_mode)) return Kind::Symlink;
+    if (S_ISFIFO(status.st_mode)) return Kind::Fifo;
+    if (S_ISCHR(status.st_mode)) return Kind::CharDevice;
+    if (S_ISSOCK(status.st_mode)) return Kind::Socket;
+    if (S_ISDIR(status.st_mode)) return Kind::Directory;
+    return Kind::Regular;
+}
+
+// What must hold of one name after the run.
+struct Expect {
+    enum class Content { Any, Unchanged, Wav, Streamed };
+
+    std::string name;
+    Kind kind = Kind::Regular;
+    Content content = Content::Any;
+    std::size_t frames = 0;  // Wav: a 32-bit float WAV of this many stereo frames
+    std::string bytes;       // Streamed: what the FIFO's reader got
+    int mode = -1;           // permission bits
+    int links = -1;          // hard link count
+    int owner = -1;          // user ID
+    std::string linkTo;      // a symbolic link's text
+    std::string sameFileAs;  // another name of the same file
+
+    Expect withMode(int bits) const
+    {
+        Expect e = *this;
+        e.mode = bits;
+        return e;
+    }
+    Expect withLinks(int count) const
+    {
+        Expect e = *this;
+        e.links = count;
+        return e;
+    }
+    Expect withOwner(int user) const
+    {
+        Expect e = *this;
+        e.owner = user;
+        return e;
+    }
+    Expect alsoNamed(std::string other) const
+    {
+        Expect e = *this;
+        e.sameFileAs = std::move(other);
+        return e;
+    }
+};
+
+Expect kind(std::string name, Kind what)
+{
+    Expect e;
+    e.name = std::move(name);
+    e.kind = what;
+    return e;
+}
+Expect missing(std::string name) { return kind(std::move(name), Kind::Missing); }
+Expect unchanged(std::string name, Kind what = Kind::Regular)
+{
+    Expect e = kind(std::move(name), what);
+    e.content = Expect::Content::Unchanged;
+    return e;
+}
+Expect wav(std::string name, std::size_t frames = kInputFrames)
+{
+    Expect e = kind(std::move(name), Kind::Regular);
+    e.content = Expect::Content::Wav;
+    e.frames = frames;
+    return e;
+}
+Expect symlinkTo(std::string name, std::string target)
+{
+    Expect e = kind(std::move(name), Kind::Symlink);
+    e.linkTo = std::move(target);
+    return e;
+}
+Expect streamedInto(std::string fifo, std::string content)
+{
+    Expect e = kind(std::move(fifo), Kind::Fifo);
+    e.content = Expect::Content::Streamed;
+    e.bytes = std::move(content);
+    return e;
+}
+
+using Prepare = std::function<void(Scene&)>;
+
+struct HostileCase {
+    std::string name;
+    Prepare prepare;
+    std::vector<std::string> arguments;  // "@x" stands for the scratch file x
+    int exitCode = 0;
+    std::string message;  // a piece of the one stderr line; empty: stderr stays empty
+    std::vector<Expect> after;
+    std::function<void(Scene&, RunOptions&)> runWith = nullptr;  // how to run it, when not plainly
+    bool truncationMessage = false;  // the message gives the declared count the scene found
+    bool rendersDeclared = false;    // out.wav holds as many frames as the scene found declared
+};
+
+// ---------------------------------------------------------------- preparations
+
+Prepare all(std::vector<Prepare> steps)
+{
+    return [steps](Scene& scene) {
+        for (const Prepare& step : steps) step(scene);
+    };
+}
+
+Prepare stereoInput(std::size_t frames = kInputFrames, const char* name = "in.wav")
+{
+    return [frames, name](Scene& scene) {
+        writeAudio(scene.file(name), testAudio(2, frames), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    };
+}
+
+Prepare textFile(std::string name, std::string content, int mode = 0644)
+{
+    return [name, content, mode](Scene& scene) {
+        writeText(scene.file(name), content);
+        chmod(scene.file(name).c_str(), static_cast<mode_t>(mode));
+    };
+}
+
+Prepare symlinkFile(std::string name, std::string target)
+{
+    return [name, target](Scene& scene) { ASSERT_EQ(symlink(target.c_str(), scene.file(name).c_str()), 0) << name; };
+}
+
+Prepare hardLink(std::string name, std::string existing)
+{
+    return [name, existing](Scene& scene) {
+        ASSERT_EQ(link(scene.file(existing).c_str(), scene.file(name).c_str()), 0) << name;
+    };
+}
+
+Prepare fifoAt(std::string name)
+{
+    return [name](Scene& scene) { ASSERT_EQ(mkfifo(scene.file(name).c_str(), 0644), 0) << name; };
+}
+
+Prepare folderAt(std::string name)
+{
+    return [name](Scene& scene) { std::filesystem::create_directory(scene.file(name)); };
+}
+
+Prepare socketAt(std::string name)
+{
+    return [name](Scene& scene) {
+        const std::string path = scene.file(name);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+        close(descriptor);
+    };
+}
+
+// A device node in the scratch folder, a copy of /dev/null (1, 3) or
+// /dev/full (1, 7): only root may make one.
+Prepare deviceAt(std::string name, unsigned minor)
+{
+    return [name, minor](Scene& scene) {
+        if (geteuid() != 0) {
+            scene.skipReason = "making a device node needs root";
+            return;
+        }
+        if (mknod(scene.file(name).c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) {
+            scene.skipReason = std::string("mknod refused here: ") + std::strerror(errno);
+        }
+    };
+}
+
+Prepare ownedBy(std::string name, int user)
+{
+    return [name, user](Scene& scene) {
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(scene.file(name).c_str(), user, user), 0) << name;
+        }
+    };
+}
+
+// A render input that has sent its header and first frames and then waits,
+// as a slow network stream would: a FIFO held open by the test.
+Prepare waitingInput()
+{
+    return [](Scene& scene) {
+        writeAudio(scene.file("source.wav"), testAudio(2, 100000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        ASSERT_EQ(mkfifo(scene.file("in.wav").c_str(), 0644), 0);
+        const int descriptor = open(scene.file("in.wav").c_str(), O_RDWR);
+        ASSERT_GE(descriptor, 0);
+        const std::string start = readText(scene.file("source.wav")).substr(0, 20000);
+        ASSERT_EQ(write(descriptor, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+        scene.keepOpen(descriptor);
+    };
+}
+
+// `frames` frames in a libsndfile format, whole or cut to half its bytes;
+// the scene notes what libsndfile counts in the whole file, the frames its
+// header declares.
+Prepare audioFile(const char* name, int format, int channels, int sampleRate, bool cut)
+{
+    return [=](Scene& scene) {
+        const std::string path = scene.file(name);
+        writeAudio(path, testAudio(channels, 20000, sampleRate), format);
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << name << ": " << sf_strerror(nullptr);
+        sf_close(file);
+        scene.declaredFrames = info.frames;
+        if (cut) std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    };
+}
+
+// A WAV header (PCM, 16 bits, 2 channels) with this sample rate and 100 frames.
+Prepare wavWithRate(const char* name, std::uint32_t rate)
+{
+    return [=](Scene& scene) {
+        const auto le32 = [](std::uint32_t v) {
+            return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                               static_cast<char>(v >> 24)};
+        };
+        const auto le16 = [](std::uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+        const std::string data(400, '\0');
+        const std::string format = le16(1) + le16(2) + le32(rate) + le32(rate * 4) + le16(4) + le16(16);
+        const std::string body = "WAVEfmt " + le32(16) + format + "data" + le32(400) + data;
+        writeText(scene.file(name), "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body);
+    };
+}
+
+Prepare sparseFile(std::string name, std::uintmax_t size)
+{
+    return [name, size](Scene& scene) {
+        writeText(scene.file(name), "");
+        std::filesystem::resize_file(scene.file(name), size);
+    };
+}
+
+std::string repeated(const std::string& piece, std::size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+std::string manyUnknownNames(std::size_t count)
+{
+    std::string text = "{";
+    for (std::size_t i = 0; i < count; ++i) text += (i ? ", \"volume" : "\"volume") + std::to_string(i) + "\": 1";
+    return text + "}";
+}
+
+// ---------------------------------------------------------------- running
+
+bool partialFileIn(const ScratchFolder& folder)
+{
+    for (const std::string& entry : folder.entries()) {
+        if (entry.find(".partial-") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Signal the tool once its temporary output exists: it is then mid-render,
+// waiting for more input.
+std::function<void(Scene&, RunOptions&)> signalMidRender(int signal)
+{
+    return [signal](Scene& scene, RunOptions& options) {
+        options.signal = signal;
+        options.readyForSignal = [&scene] { return partialFileIn(scene.folder()); };
+        options.workingFolder = scene.folder().path();
+        options.coreFiles = true;
+    };
+}
+
+std::function<void(Scene&, RunOptions&)> fileSizeLimit(long long bytes)
+{
+    return [bytes](Scene&, RunOptions& options) { options.fileSizeLimit = bytes; };
+}
+
+// Every malloc of the sizes of the plug-in's two scratch buffers for a block
+// of `frames` frames (4 bytes a sample, with room for the host allocator's
+// guard bytes) is refused, as under memory pressure.
+std::function<void(Scene&, RunOptions&)> scratchRefused(std::size_t frames)
+{
+    return [frames](Scene&, RunOptions& options) {
+        const std::size_t bytes = frames * sizeof(float);
+        options.environment = {std::string("LD_PRELOAD=") + QUORBEL_REFUSING_MALLOC_PATH,
+                               "QUORBEL_REFUSE_MALLOC_FROM=" + std::to_string(bytes),
+                               "QUORBEL_REFUSE_MALLOC_TO=" + std::to_string(bytes + 64)};
+    };
+}
+
+Prepare withoutSanitizers()
+{
+    return [](Scene& scene) {
+#if defined(__SANITIZE_ADDRESS__)
+        scene.skipReason = "AddressSanitizer's malloc cannot be replaced with LD_PRELOAD";
+#else
+        (void)scene;
+#endif
+    };
+}
+
+std::function<void(Scene&, RunOptions&)> standardOutputTo(std::string path)
+{
+    return [path](Scene&, RunOptions& options) { options.standardOutput = path; };
+}
+
+std::function<void(Scene&, RunOptions&)> standardOutputBrokenPipe()
+{
+    return [](Scene&, RunOptions& options) { options.standardOutputBrokenPipe = true; };
+}
+
+struct Snapshot {
+    Kind kind = Kind::Missing;
+    std::string bytes;
+    struct stat status {};
+};
+
+Snapshot snapshot(const std::string& path)
+{
+    Snapshot s;
+    s.kind = kindOf(path);
+    lstat(path.c_str(), &s.status);
+    if (s.kind == Kind::Regular) s.bytes = readText(path);
+    return s;
+}
+
+void checkExpect(Scene& scene, const Expect& expect, const std::optional<Snapshot>& before, const std::string& what)
+{
+    const std::string path = scene.file(expect.name);
+    const std::string where = what + ": " + expect.name;
+    const Kind found = kindOf(path);
+    EXPECT_EQ(kindName(found), std::string(kindName(expect.kind))) << where;
+    if (found != expect.kind) return;
+    struct stat status {};
+    lstat(path.c_str(), &status);
+
+    switch (expect.content) {
+    case Expect::Content::Any:
+        break;
+    case Expect::Content::Unchanged:
+        ASSERT_TRUE(before.has_value()) << where;
+        EXPECT_EQ(status.st_ino, before->status.st_ino) << where << ": replaced by another file";
+        EXPECT_EQ(status.st_mode, before->status.st_mode) << where << ": mode changed";
+        EXPECT_EQ(status.st_nlink, before->status.st_nlink) << where << ": link count changed";
+        if (found == Kind::Regular) {
+            EXPECT_EQ(readText(path), before->bytes) << where << ": content changed";
+        }
+        break;
+    case Expect::Content::Wav: {
+        EXPECT_EQ(fileFormat(path), SF_FORMAT_WAV | SF_FORMAT_FLOAT) << where << ": not a float WAV";
+        const Audio audio = readAudio(path);
+        EXPECT_EQ(audio.frames(), expect.frames) << where;
+        break;
+    }
+    case Expect::Content::Streamed:
+        EXPECT_EQ(scene.fifoBytes(), expect.bytes) << where << ": what the FIFO's reader got";
+        break;
+    }
+    if (expect.mode >= 0) {
+        EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(expect.mode)) << where << ": mode";
+    }
+    if (expect.links >= 0) {
+        EXPECT_EQ(status.st_nlink, static_cast<nlink_t>(expect.links)) << where << ": links";
+    }
+    if (expect.owner >= 0 && geteuid() == 0) {
+        EXPECT_EQ(status.st_uid, static_cast<uid_t>(expect.owner)) << where << ": owner";
+    }
+    if (!expect.linkTo.empty()) {
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::read_symlink(path, error).string(), expect.linkTo) << where;
+    }
+    if (!expect.sameFileAs.empty()) {
+        struct stat other {};
+        lstat(scene.file(expect.sameFileAs).c_str(), &other);
+        EXPECT_EQ(status.st_ino, other.st_ino) << where << ": not the same file as " << expect.sameFileAs;
+    }
+}
+
+mode_t usualMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// ---------------------------------------------------------------- the table
+
+std::vector<std::string> render(const std::string& out = "@out.wav") { return {"render", "@in.wav", out}; }
+
+const Block& band2GainBlock() { return kBand2GainOnlyBlock; }
+std::string blockBytes(const Block& block) { return std::string(block.begin(), block.end()); }
+
+struct AudioFormat {
+    const char* label;
+    const char* file;
+    int format;
+    int channels;
+    int sampleRate;
+};
+
+// Every container whose header declares a length and that libsndfile writes,
+// with an encoding of fixed width, and one with blocks of compressed audio.
+const AudioFormat kDeclaringFormats[] = {
+    {"WAV float", "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000},
+    {"WAVEX", "in.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, 48000},
+    {"RF64", "in.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, 2, 48000},
+    {"WAV IMA ADPCM", "in.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 48000},
+    {"AIFF", "in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100},
+    {"Sun AU", "in.au", SF_FORMAT_AU | SF_FORMAT_FLOAT, 2, 48000},
+    {"Sony W64", "in.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2, 48000},
+    {"VOC", "in.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16, 2, 48000},
+    {"NIST SPHERE", "in.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16, 2, 48000},
+    {"IFF 16SV", "in.svx", SF_FORMAT_SVX | SF_FORMAT_PCM_16, 1, 48000},
+    {"AVR", "in.avr", SF_FORMAT_AVR | SF_FORMAT_PCM_16, 2, 48000},
+    {"MPC2000", "in.mpc2k", SF_FORMAT_MPC2K | SF_FORMAT_PCM_16, 2, 44100},
+    {"Psion WVE", "in.wve", SF_FORMAT_WVE | SF_FORMAT_ALAW, 1, 8000},
+    {"MAT4", "in.mat", SF_FORMAT_MAT4 | SF_FORMAT_PCM_16, 2, 48000},
+    {"MAT5", "in.mat", SF_FORMAT_MAT5 | SF_FORMAT_DOUBLE, 2, 48000},
+    {"MIDI SDS", "in.sds", SF_FORMAT_SDS | SF_FORMAT_PCM_16, 1, 48000},
+};
+
+std::vector<HostileCase> outputCases()
+{
+    const int usual = static_cast<int>(usualMode());
+    return {
+        {"new name: written with the usual permissions", stereoInput(), render(), 0, "",
+         {wav("out.wav").withMode(usual).withLinks(1)}},
+        {"plain file: replaced, keeping its permissions and owner",
+         all({stereoInput(), textFile("out.wav", kPreviousOutput, 0604), ownedBy("out.wav", 4321)}), render(), 0, "",
+         {wav("out.wav").withMode(0604).withLinks(1).withOwner(4321)}},
+        {"symbolic link: its target written, the link kept",
+         all({stereoInput(), textFile("target.wav", kPreviousOutput, 0640), symlinkFile("out.wav", "target.wav")}),
+         render(), 0, "", {symlinkTo("out.wav", "target.wav"), wav("target.wav").withMode(0640)}},
+        {"dangling symbolic link: its target created, the link kept",
+         all({stereoInput(), symlinkFile("out.wav", "made.wav")}), render(), 0, "",
+         {symlinkTo("out.wav", "made.wav"), wav("made.wav")}},
+        {"hard link: every name sees the new content",
+         all({stereoInput(), textFile("out.wav", kPreviousOutput, 0640), hardLink("twin.wav", "out.wav")}), render(), 0,
+         "", {wav("out.wav").withLinks(2).withMode(0640), wav("twin.wav").withLinks(2).alsoNamed("out.wav")}},
+        {"FIFO: a WAV file, which needs seeking, is refused", all({stereoInput(), fifoAt("out.wav")}), render(),
+         kRuntime, "it is a FIFO", {kind("out.wav", Kind::Fifo)}},
+        {"FIFO: a parameter block is streamed into it",
+         all({textFile("p.json", R"({"band2GainDb": 6})"), fifoAt("out.bin"),
+              [](Scene& scene) { scene.readFifo("out.bin"); }}),
+         {"params", "encode", "@p.json", "@out.bin"}, 0, "", {streamedInto("out.bin", blockBytes(band2GainBlock()))}},
+        {"device like /dev/null: written into, not replaced", all({stereoInput(), deviceAt("null", 3)}),
+         render("@null"), 0, "", {kind("null", Kind::CharDevice)}},
+        {"device like /dev/full: its error is the exit, the node stays", all({stereoInput(), deviceAt("full", 7)}),
+         render("@full"), kRuntime, "No space left on device", {kind("full", Kind::CharDevice)}},
+        {"folder: refused", all({stereoInput(), folderAt("out.wav")}), render(), kRuntime, "it is a directory",
+         {kind("out.wav", Kind::Directory)}},
+        {"socket: refused", all({stereoInput(), socketAt("out.wav")}), render(), kRuntime, "it is a socket",
+         {kind("out.wav", Kind::Socket)}},
+        {"name of 255 bytes: the temporary name still fits", stereoInput(),
+         render("@" + std::string(251, 'n') + ".wav"), 0, "", {wav(std::string(251, 'n') + ".wav")}},
+        {"failed render: the old output untouched",
+         all({audioFile("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, true),
+              textFile("out.wav", kPreviousOutput, 0640)}),
+         render(), kRuntime, "truncated", {unchanged("out.wav")}},
+    };
+}
+
+std::vector<HostileCase> failureCases()
+{
+    const std::vector<Expect> previousKept{unchanged("out.wav")};
+    const Prepare midRender = all({waitingInput(), textFile("out.wav", kPreviousOutput, 0640)});
+    return {
+        {"SIGHUP mid-render: temporary file removed, 128 + 1", midRender, render(), 128 + SIGHUP,
+         "stopped by SIGHUP", previousKept, signalMidRender(SIGHUP)},
+        {"SIGQUIT mid-render: no core file, 128 + 3", midRender, render(), 128 + SIGQUIT, "stopped by SIGQUIT",
+         previousKept, signalMidRender(SIGQUIT)},
+        {"SIGPIPE mid-render: said, not silent, 128 + 13", midRender, render(), 128 + SIGPIPE, "stopped by SIGPIPE",
+         previousKept, signalMidRender(SIGPIPE)},
+        {"file size limit: SIGXFSZ, 128 + 25", all({stereoInput(100000), textFile("out.wav", kPreviousOutput, 0640)}),
+         render(), 128 + SIGXFSZ, "stopped by SIGXFSZ", previousKept, fileSizeLimit(64 * 1024)},
+        {"scratch allocation refused: an error, not a block passed through",
+         all({withoutSanitizers(), stereoInput(3000)}),
+         {"render", "@in.wav", "@out.wav", "--block-size", "777", "--set", "band2GainDb=6"}, kRuntime,
+         "refused by the host allocator", {missing("out.wav")}, scratchRefused(777)},
+        {"standard output on a full device", textFile("b.bin", blockBytes(band2GainBlock())),
+         {"params", "decode", "@b.bin"}, kRuntime, "cannot write to standard output: No space left on device", {},
+         standardOutputTo("/dev/full")},
+        {"standard output into a pager that quit: quiet, 128 + 13", nullptr, {"response"}, 128 + SIGPIPE, "", {},
+         standardOutputBrokenPipe()},
+    };
+}
+
+std::vector<HostileCase> boundCases()
+{
+    return {
+        {"preset from a device that never ends", nullptr, {"params", "encode", "/dev/zero", "@b.bin"}, kRuntime,
+         "'/dev/zero' holds more than 1048576 bytes", {missing("b.bin")}},
+        {"block in a huge sparse file", sparseFile("b.bin", std::uintmax_t{1} << 32), {"params", "decode", "@b.bin"},
+         kRuntime, "holds 4294967296 bytes; a parameter block is exactly 76", {}},
+        {"a million nested arrays", textFile("p.json", repeated("[", 1000000)),
+         {"params", "encode", "@p.json", "@b.bin"}, kRuntime, "found an array", {missing("b.bin")}},
+        {"nested objects as a value", textFile("p.json", "{\"band1Q\": " + repeated("{\"a\": ", 100000)),
+         {"params", "encode", "@p.json", "@b.bin"}, kRuntime, "band1Q: an object is not a value", {missing("b.bin")}},
+        {"registration list that loops", nullptr, {"info", "--plugin", QUORBEL_STAND_IN_LOOPING_PATH}, kRuntime,
+         "the registration list g_pAKPluginList loops", {}},
+        {"long value with terminal escapes: a short escaped excerpt",
+         textFile("p.json", "{\"band2GainDb\": \"\\u001b[31m" + std::string(100000, 'x') + "\"}"),
+         {"params", "encode", "@p.json", "@b.bin"}, kRuntime, "band2GainDb: '\\x1b[31mxxx", {missing("b.bin")}},
+        {"a thousand unknown names: five shown", textFile("p.json", manyUnknownNames(1000)),
+         {"params", "encode", "@p.json", "@b.bin"}, kRuntime, "'volume4' and 995 more", {missing("b.bin")}},
+    };
+}
+
+std::vector<HostileCase> messageCases()
+{
+    return {
+        {"input that is a folder", folderAt("in.wav"), render(), kRuntime, "in.wav': it is a directory",
+         {missing("out.wav")}},
+        {"input at sample rate 0", wavWithRate("in.wav", 0), render(), kRuntime,
+         "in.wav': sample rate 0 is not a sample rate", {missing("out.wav")}},
+        {"preset number too large for its float", textFile("p.json", R"({"band2GainDb": 1e39})"),
+         {"params", "encode", "@p.json", "@b.bin"}, kRuntime, "p.json': band2GainDb: '1e39' is beyond the range",
+         {missing("b.bin")}},
+        {"preset number too large for any number", textFile("p.json", R"({"band1Type": 1e999})"),
+         {"params", "encode", "@p.json", "@b.bin"}, kRuntime, "p.json': band1Type: '1e999'", {missing("b.bin")}},
+    };
+}
+
+std::vector<HostileCase> truncationCases()
+{
+    std::vector<HostileCase> cases;
+    for (const AudioFormat& f : kDeclaringFormats) {
+        const std::vector<std::string> arguments{"render", std::string("@") + f.file, "@out.wav"};
+        HostileCase whole{std::string(f.label) + " whole: rendered",
+                          audioFile(f.file, f.format, f.channels, f.sampleRate, false), arguments, 0, "", {}};
+        whole.rendersDeclared = true;
+        HostileCase cut{std::string(f.label) + " cut in half: refused",
+                        audioFile(f.file, f.format, f.channels, f.sampleRate, true), arguments, kRuntime,
+                        "truncated: header declares", {missing("out.wav")}};
+        cut.truncationMessage = true;
+        cases.push_back(whole);
+        cases.push_back(cut);
+    }
+    return cases;
+}
+
+std::vector<HostileCase> allCases()
+{
+    std::vector<HostileCase> cases;
+    for (auto group : {outputCases, failureCases, boundCases, messageCases, truncationCases}) {
+        const std::vector<HostileCase> more = group();
+        cases.insert(cases.end(), more.begin(), more.end());
+    }
+    return cases;
+}
+
+std::string testName(const std::string& name)
+{
+    std::string id;
+    for (const char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            id += c;
+        } else if (!id.empty() && id.back() != '_') {
+            id += '_';
+        }
+    }
+    while (!id.empty() && id.back() == '_') id.pop_back();
+    return id;
+}
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+class Hostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(Hostile, ExitCodeMessageAndFiles)
+{
+    const HostileCase& c = GetParam();
+    Scene scene;
+    if (c.prepare) c.prepare(scene);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (!scene.skipReason.empty()) GTEST_SKIP() << c.name << ": " << scene.skipReason;
+
+    std::vector<std::string> arguments;
+    for (const std::string& a : c.arguments) arguments.push_back(a.front() == '@' ? scene.file(a.substr(1)) : a);
+    std::vector<std::optional<Snapshot>> before;
+    for (const Expect& e : c.after) {
+        before.push_back(e.content == Expect::Content::Unchanged ? std::optional(snapshot(scene.file(e.name)))
+                                                                 : std::nullopt);
+    }
+    RunOptions options;
+    if (c.runWith) c.runWith(scene, options);
+    const ToolResult run = runQuorbel(arguments, options);
+    const std::string what = c.name + " (" + commandLine(c.arguments) + ")";
+
+    ASSERT_FALSE(run.timedOut) << what << ": still running after " << options.timeoutSeconds << " s";
+    EXPECT_EQ(run.exitCode, c.exitCode) << what << "\nstderr: " << run.err;
+    if (c.message.empty()) {
+        EXPECT_EQ(run.err, "") << what;
+    } else {
+        EXPECT_EQ(lineCount(run.err), 1) << what << ": stderr was\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << what << ": no '" << c.message << "' in\n" << run.err;
+        const bool plain = std::all_of(run.err.begin(), run.err.end() - 1, [](char ch) {
+            const auto u = static_cast<unsigned char>(ch);
+            return u >= 0x20 && u != 0x7F;
+        });
+        EXPECT_TRUE(plain) << what << ": control characters in\n" << run.err;
+        EXPECT_LT(run.err.size(), 800u) << what << ": a long line\n" << run.err.substr(0, 2000);
+    }
+    if (c.truncationMessage) {
+        const std::string declared = "header declares " + std::to_string(scene.declaredFrames) + " frames, file holds ";
+        const std::size_t at = run.err.find(declared);
+        ASSERT_NE(at, std::string::npos) << what << ": no '" << declared << "' in\n" << run.err;
+        const long long held = std::atoll(run.err.c_str() + at + declared.size());
+        EXPECT_LT(held, scene.declaredFrames) << what << "\n" << run.err;
+        EXPECT_GT(held, 0) << what << "\n" << run.err;
+    }
+    if (c.rendersDeclared) {
+        const Audio output = readAudio(scene.file("out.wav"));
+        EXPECT_EQ(static_cast<std::int64_t>(output.frames()), scene.declaredFrames) << what;
+    }
+    for (std::size_t i = 0; i < c.after.size(); ++i) checkExpect(scene, c.after[i], before[i], what);
+    for (const std::string& entry : scene.folder().entries()) {
+        EXPECT_EQ(entry.find(".partial-"), std::string::npos) << what << ": left " << entry;
+        EXPECT_NE(entry.rfind("core", 0), 0u) << what << ": left a core file " << entry;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Hostile, ::testing::ValuesIn(allCases()),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return testName(info.param.name); });
+
+}  // namespace
+}  // namespace quorbel::tooltest

@@ -1,0 +1,42 @@
+#pragma once
+// What happens when a signal ends the tool: SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE, SIGXFSZ and the other signals whose default is to end a process.
+// The handler removes the temporary files of unfinished outputs, prints one
+// line on stderr naming the signal, and ends the process by that same signal,
+// so that the shell sees 128 + its number (with no core file). A broken pipe
+// on standard output, a pager that quit, ends the tool quietly, as it ends
+// cat. Signals that were ignored when the tool started (nohup) stay ignored.
+
+#include <csignal>
+#include <string>
+
+namespace quorbel::tool {
+
+// Installs the handlers; main calls it first of all.
+void installFatalSignalHandlers();
+
+// The start of the line the handler prints: "quorbel render".
+void setSignalLinePrefix(const std::string& prefix);
+
+// A temporary file for the handler to remove. `path` must stay valid until it
+// is unregistered. Returns the slot to unregister, or -1 when every slot is
+// taken (the file is then only removed by its owner).
+int registerTemporaryFile(const char* path);
+void unregisterTemporaryFile(int slot);
+
+// Holds the fatal signals back while it lives, for steps that must not be cut
+// short (creating and registering a temporary file, writing a file's new
+// content in place, renaming). A signal that arrives meanwhile takes effect
+// when the block ends.
+class FatalSignalBlock {
+public:
+    FatalSignalBlock();
+    ~FatalSignalBlock();
+    FatalSignalBlock(const FatalSignalBlock&) = delete;
+    FatalSignalBlock& operator=(const FatalSignalBlock&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+}  // namespace quorbel::tool
