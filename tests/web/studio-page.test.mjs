@@ -356,7 +356,8 @@ test('a preset and a block from the CLI import into the page exactly, and export
   assert.equal(exportedText, decoded.stdout, 'the exported preset is what params decode prints');
   // The panels show the block's values: the type 7 as the high shelf it builds.
   assert.match(await page.$eval('fieldset[data-band="1"] select[data-setting="4"]', (n) => n.selectedOptions[0].textContent), /7 \(high shelf\)/);
-  assert.equal(await page.$eval('input[aria-label="Band 2 Gain"]', (n) => n.value), 'nan');
+  // The NaN keeps its payload: the mantissa bits of 0x7fc01234.
+  assert.equal(await page.$eval('input[aria-label="Band 2 Gain"]', (n) => n.value), `nan(0x${(0x7fc01234 & 0x7fffff).toString(16)})`);
   await screenshot(page, 'studio-imported-block');
   assert.deepEqual(problems, []);
   await page.close();
