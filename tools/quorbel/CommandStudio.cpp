@@ -94,8 +94,10 @@ void runStudio(const StudioOptions& options)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    // A browser started with --open is not waited for.
+    // A browser started with --open is not waited for, and a browser that
+    // drops a connection mid-answer costs that answer, not the server.
     std::signal(SIGCHLD, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 
     const int port = server.bind(options.port);
     std::thread serving([&server] { server.serve(); });
