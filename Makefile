@@ -10,9 +10,11 @@ BUILD_SANITIZE := build-sanitize
 BUILD_WINDOWS  := build-windows
 BUILD_ARM64    := build-arm64
 BUILD_FUZZ     := build-fuzz
+BUILD_WEB      := build-web
 FUZZ_SECONDS   ?= 60
 
-.PHONY: help setup build debug test test-debug test-sanitize bench fuzz clean windows test-windows arm64 test-arm64 demo
+.PHONY: help setup build debug test test-debug test-sanitize bench fuzz clean windows test-windows arm64 test-arm64 demo \
+  studio test-web
 
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/"
@@ -26,6 +28,8 @@ help:
 	@echo "make test-windows   that build's tests under Wine, with a throw-away prefix"
 	@echo "make arm64          Quorbel.so for 64-bit Arm Linux (aarch64 cross build) in $(BUILD_ARM64)/"
 	@echo "make test-arm64     that build's tests under qemu-aarch64"
+	@echo "make studio         the studio page and its wasm module (Emscripten, in $(BUILD_WEB)/) into $(BUILD)/studio/"
+	@echo "make test-web       the studio's tests: the module under Node.js, the page in headless Chromium"
 	@echo "make clean          remove every build folder"
 
 setup:
@@ -110,5 +114,23 @@ arm64:
 test-arm64: arm64
 	$(CTEST) --test-dir $(BUILD_ARM64) --output-on-failure -j $(JOBS) --timeout 300
 
+# The studio: the plug-in's sources built with Emscripten into quorbel.wasm
+# (and golden.wasm for the tests), installed with the page next to the tool
+# as $(BUILD)/studio/, which `quorbel studio` serves.
+studio: setup build
+	@scripts/setup web
+	emcmake $(CMAKE) -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release \
+	  -DQUORBEL_BUILD_TESTS=OFF -DQUORBEL_BUILD_TOOLS=OFF -DQUORBEL_BUILD_BENCH=OFF -Wno-dev >/dev/null
+	$(CMAKE) --build $(BUILD_WEB) -j $(JOBS) --target quorbel_studio_module quorbel_golden_module
+	rm -rf $(BUILD)/studio.new && mkdir -p $(BUILD)/studio.new
+	cp -R studio/page/. $(BUILD)/studio.new/ && cp $(BUILD_WEB)/quorbel.wasm $(BUILD)/studio.new/
+	rm -rf $(BUILD)/studio && mv $(BUILD)/studio.new $(BUILD)/studio
+
+# puppeteer-core from the lock file, with every install script skipped: no
+# package may fetch a browser. The tests use Debian's Chromium.
+test-web: studio
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+	QUORBEL_BUILD=$(abspath $(BUILD)) QUORBEL_BUILD_WEB=$(abspath $(BUILD_WEB)) node --test --test-concurrency=1 tests/web/
+
 clean:
-	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ) $(BUILD_WINDOWS) $(BUILD_ARM64)
+	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ) $(BUILD_WINDOWS) $(BUILD_ARM64) $(BUILD_WEB)

@@ -30,3 +30,11 @@ if(QUORBEL_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(quorbel_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Emscripten builds (the studio module) throw and catch in wasm's own
+# exception format, which needs no JavaScript glue; every object of a module
+# must agree on it.
+if(EMSCRIPTEN)
+  target_compile_options(quorbel_options INTERFACE -fwasm-exceptions)
+  target_link_options(quorbel_options INTERFACE -fwasm-exceptions)
+endif()

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "filters/FloatChars.h"
 #include "filters/TruncateToInt32.h"
 
 namespace quorbel::filters {
@@ -16,7 +17,7 @@ constexpr int kTextCapacity = 400;
 
 std::string fixedText(double value, int digits) {
     char text[kTextCapacity];
-    const std::to_chars_result written = std::to_chars(text, text + kTextCapacity, value, std::chars_format::fixed, digits);
+    const std::to_chars_result written = toCharsFixed(text, text + kTextCapacity, value, digits);
     return std::string(text, written.ptr);
 }
 

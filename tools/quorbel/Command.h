@@ -18,5 +18,6 @@ Command addResponseCommand(CLI::App& app);
 Command addParamsCommand(CLI::App& app);
 Command addInfoCommand(CLI::App& app);
 Command addDemoCommand(CLI::App& app);
+Command addStudioCommand(CLI::App& app);
 
 }  // namespace quorbel::tool

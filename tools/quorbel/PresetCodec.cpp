@@ -9,6 +9,7 @@
 
 #include "SoundEnginePlugin/HostValueConversion.h"
 #include "SoundEnginePlugin/LittleEndian.h"
+#include "filters/FloatChars.h"
 #include "tools/quorbel/MessageText.h"
 #include "tools/quorbel/SettingValue.h"
 #include "tools/quorbel/ToolError.h"
@@ -279,11 +280,11 @@ std::string presetText(const ParamBlock& block)
 }
 
 // The one place that turns a float into text: Emscripten's C++ library has no
-// std::to_chars for floats, and a replacement there must give the same digits.
+// std::to_chars for floats, and FloatChars.h gives the same digits there.
 std::string shortestFloatDigits(float value)
 {
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    const auto result = toCharsShortest(text, text + sizeof text, value);
     return std::string(text, result.ptr);
 }
 

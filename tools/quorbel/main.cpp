@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     std::vector<quorbel::tool::Command> commands{
         quorbel::tool::addRenderCommand(app), quorbel::tool::addResponseCommand(app),
         quorbel::tool::addParamsCommand(app), quorbel::tool::addInfoCommand(app),
-        quorbel::tool::addDemoCommand(app)};
+        quorbel::tool::addDemoCommand(app), quorbel::tool::addStudioCommand(app)};
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,31 @@
+// Audio for the studio: any file the browser decodes, at the rate its header
+// gives, or the demo signal `quorbel demo` plays.
+
+import { headerSampleRate } from './wav-file.js';
+
+const fallbackRate = 48000;
+
+// {left, right, sampleRate, name} of a file; mono plays in both channels and
+// only the first two channels of a larger file are taken.
+export async function decodeFile(file) {
+  const sampleRate = headerSampleRate(file.bytes) ?? fallbackRate;
+  if (sampleRate < 3000 || sampleRate > 768000) {
+    throw new Error(`'${file.name}' says it runs at ${sampleRate} Hz; the browser plays 3000 to 768000 Hz`);
+  }
+  const context = new OfflineAudioContext(2, 1, sampleRate);
+  let audio;
+  try {
+    audio = await context.decodeAudioData(file.bytes.slice().buffer);
+  } catch (error) {
+    throw new Error(`cannot decode '${file.name}': ${error.message || 'not an audio format this browser reads'}`);
+  }
+  const left = audio.getChannelData(0);
+  const right = audio.numberOfChannels > 1 ? audio.getChannelData(1) : left;
+  return { left, right, sampleRate, name: file.name, channels: audio.numberOfChannels };
+}
+
+export function demoAudio(quorbel) {
+  const sampleRate = 48000;
+  const { left, right } = quorbel.demoSignal(sampleRate);
+  return { left, right, sampleRate, name: 'demo signal', channels: 2 };
+}

@@ -1,0 +1,331 @@
+// The bridge to quorbel.wasm, the plug-in's own DSP and the tool's codecs
+// built to WebAssembly. One instance per realm: the page, the measuring
+// worker and the AudioWorklet each instantiate the compiled module once.
+//
+// Works in an AudioWorkletGlobalScope too, which has no TextEncoder or
+// TextDecoder: texts cross as UTF-8 through the small coders below.
+
+const wasiSuccess = 0;
+
+// The module is standalone wasm: besides memory growth it asks only for the
+// environment (empty here) and for exit, which nothing calls.
+function imports(memoryRef) {
+  return {
+    env: {
+      emscripten_notify_memory_growth() {
+        memoryRef.grown = true;
+      },
+    },
+    wasi_snapshot_preview1: {
+      environ_sizes_get(countAddress, sizeAddress) {
+        const view = new DataView(memoryRef.memory.buffer);
+        view.setUint32(countAddress, 0, true);
+        view.setUint32(sizeAddress, 0, true);
+        return wasiSuccess;
+      },
+      environ_get() {
+        return wasiSuccess;
+      },
+      proc_exit(code) {
+        throw new Error(`quorbel.wasm exited with ${code}`);
+      },
+    },
+  };
+}
+
+function utf8Encode(text) {
+  const bytes = [];
+  for (const char of text) {
+    const c = char.codePointAt(0);
+    if (c < 0x80) bytes.push(c);
+    else if (c < 0x800) bytes.push(0xc0 | (c >> 6), 0x80 | (c & 63));
+    else if (c < 0x10000) bytes.push(0xe0 | (c >> 12), 0x80 | ((c >> 6) & 63), 0x80 | (c & 63));
+    else bytes.push(0xf0 | (c >> 18), 0x80 | ((c >> 12) & 63), 0x80 | ((c >> 6) & 63), 0x80 | (c & 63));
+  }
+  return bytes;
+}
+
+function utf8Decode(bytes, start, end) {
+  let text = '';
+  for (let i = start; i < end; ) {
+    const b = bytes[i++];
+    let c = b;
+    if (b >= 0xf0) c = ((b & 7) << 18) | ((bytes[i++] & 63) << 12) | ((bytes[i++] & 63) << 6) | (bytes[i++] & 63);
+    else if (b >= 0xe0) c = ((b & 15) << 12) | ((bytes[i++] & 63) << 6) | (bytes[i++] & 63);
+    else if (b >= 0xc0) c = ((b & 31) << 6) | (bytes[i++] & 63);
+    text += String.fromCodePoint(c);
+  }
+  return text;
+}
+
+export const ParamType = Object.freeze({ Bool: 0, Int: 1, Float: 2 });
+export const ValueKind = Object.freeze({ Flag: 0, Channel: 1, FilterType: 2, Number: 3 });
+
+export class QuorbelModule {
+  // From a compiled WebAssembly.Module, synchronously (the worklet's way).
+  static instantiate(compiled) {
+    const memoryRef = { memory: null, grown: false };
+    const instance = new WebAssembly.Instance(compiled, imports(memoryRef));
+    return new QuorbelModule(instance, memoryRef);
+  }
+
+  // Compiles while the bytes stream in; the server sends application/wasm.
+  static async compile(url) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`cannot load ${url}: HTTP ${response.status}`);
+    return WebAssembly.compileStreaming(response);
+  }
+
+  constructor(instance, memoryRef) {
+    this.exports = instance.exports;
+    memoryRef.memory = this.exports.memory;
+    this.memoryRef = memoryRef;
+    // Runs the static constructors: the plug-in's registration joins the list.
+    this.exports._initialize();
+    this.blockSize = this.exports.quorbel_block_size();
+    this.params = [];
+    for (let id = 0; id < this.exports.quorbel_param_count(); id++) {
+      this.params.push({
+        id,
+        name: this.text(this.exports.quorbel_param_name(id)),
+        type: this.exports.quorbel_param_type(id),
+        kind: this.exports.quorbel_param_kind(id),
+        defaultValue: this.exports.quorbel_param_default(id),
+      });
+    }
+    this.scratchBlock = this.exports.malloc(this.blockSize);
+  }
+
+  get memory() {
+    return this.exports.memory;
+  }
+
+  bytes() {
+    return new Uint8Array(this.exports.memory.buffer);
+  }
+
+  // The NUL-terminated UTF-8 text at `address`, or null for address 0.
+  text(address) {
+    if (address === 0) return null;
+    const bytes = this.bytes();
+    let end = address;
+    while (bytes[end] !== 0) end++;
+    return utf8Decode(bytes, address, end);
+  }
+
+  // Calls fn with the addresses of the given texts, copied in and freed after.
+  withTexts(texts, fn) {
+    const addresses = texts.map((text) => {
+      const encoded = utf8Encode(text);
+      const address = this.exports.malloc(encoded.length + 1);
+      const bytes = this.bytes();
+      bytes.set(encoded, address);
+      bytes[address + encoded.length] = 0;
+      return address;
+    });
+    try {
+      return fn(...addresses);
+    } finally {
+      for (const address of addresses) this.exports.free(address);
+    }
+  }
+
+  withBlock(block, fn) {
+    this.bytes().set(block, this.scratchBlock);
+    const result = fn(this.scratchBlock);
+    return [result, this.bytes().slice(this.scratchBlock, this.scratchBlock + this.blockSize)];
+  }
+
+  param(name) {
+    return this.params.find((p) => p.name === name);
+  }
+
+  // --- blocks and presets ----------------------------------------------
+
+  defaultBlock() {
+    return this.withBlock(new Uint8Array(this.blockSize), (address) => this.exports.quorbel_block_defaults(address))[1];
+  }
+
+  // The block after SetParam(id, value): what the parameter object holds.
+  store(block, id, value) {
+    return this.withBlock(block, (address) => this.exports.quorbel_block_store(address, id, value))[1];
+  }
+
+  value(block, id) {
+    return this.withBlock(block, (address) => this.exports.quorbel_block_value(address, id))[0];
+  }
+
+  // The preset text `quorbel params decode` prints for the block.
+  presetText(block) {
+    return this.withBlock(block, (address) => this.text(this.exports.quorbel_block_to_preset(address)))[0];
+  }
+
+  // {block} or {error}: the block `render --preset` makes of the text.
+  presetToBlock(text, source) {
+    return this.withTexts([text, source], (textAddress, sourceAddress) => {
+      const [error, block] = this.withBlock(new Uint8Array(this.blockSize), (address) =>
+        this.text(this.exports.quorbel_preset_to_block(textAddress, sourceAddress, address)),
+      );
+      return error === null ? { block } : { error };
+    });
+  }
+
+  // {block} or {error}: a block file's bytes, checked.
+  importBlock(bytes, source) {
+    const address = this.exports.malloc(Math.max(bytes.length, 1));
+    try {
+      this.bytes().set(bytes, address);
+      return this.withTexts([source], (sourceAddress) => {
+        const [error, block] = this.withBlock(new Uint8Array(this.blockSize), (blockAddress) =>
+          this.text(this.exports.quorbel_block_import(address, bytes.length, sourceAddress, blockAddress)),
+        );
+        return error === null ? { block } : { error };
+      });
+    } finally {
+      this.exports.free(address);
+    }
+  }
+
+  // {value} or {error}: the float a host sends for typed text, as --set reads it.
+  parseValue(id, text) {
+    const out = this.exports.malloc(4);
+    try {
+      const error = this.withTexts([text], (address) => this.text(this.exports.quorbel_parse_value(id, address, out)));
+      return error === null ? { value: new Float32Array(this.memory.buffer, out, 1)[0] } : { error };
+    } finally {
+      this.exports.free(out);
+    }
+  }
+
+  // --- effects ---------------------------------------------------------
+
+  createEffect(sampleRate, block) {
+    const handle = block
+      ? this.withBlock(block, (address) => this.exports.quorbel_effect_create(sampleRate, address))[0]
+      : this.exports.quorbel_effect_create(sampleRate, 0);
+    if (handle === 0) throw new Error(`the plug-in refused to start at ${sampleRate} Hz`);
+    return new Effect(this, handle);
+  }
+
+  // The value automation breakpoints give at a time, by the tool's rule.
+  automationValue(id, times, values, timeSeconds) {
+    return this.withPoints(times, values, (t, v) =>
+      this.exports.quorbel_automation_value(t, v, times.length, id, timeSeconds),
+    );
+  }
+
+  // null, or what is wrong with breakpoints for the setting, by the tool's rule.
+  automationProblem(id, times, values) {
+    return this.withPoints(times, values, (t, v) =>
+      this.text(this.exports.quorbel_automation_problem(t, v, times.length, id)),
+    );
+  }
+
+  withPoints(times, values, fn) {
+    const t = this.exports.malloc(8 * Math.max(times.length, 1));
+    const v = this.exports.malloc(4 * Math.max(values.length, 1));
+    try {
+      new Float64Array(this.memory.buffer, t, times.length).set(times);
+      new Float32Array(this.memory.buffer, v, values.length).set(values);
+      return fn(t, v);
+    } finally {
+      this.exports.free(t);
+      this.exports.free(v);
+    }
+  }
+
+  // --- response and demo -----------------------------------------------
+
+  // {frequencyHz, midDb, sideDb} as `quorbel response` measures them.
+  measureResponse(block, sampleRate, points) {
+    const count = this.withBlock(block, (address) =>
+      this.exports.quorbel_response_measure(address, sampleRate, points),
+    )[0];
+    if (count === 0) throw new Error('the response could not be measured');
+    const values = new Float64Array(this.memory.buffer, this.exports.quorbel_response_values(), 3 * count);
+    return {
+      frequencyHz: values.slice(0, count),
+      midDb: values.slice(count, 2 * count),
+      sideDb: values.slice(2 * count, 3 * count),
+    };
+  }
+
+  // The signal of `quorbel demo`: {left, right} at the rate.
+  demoSignal(sampleRate) {
+    const framesAddress = this.exports.malloc(4);
+    const address = this.exports.quorbel_demo_signal(sampleRate, framesAddress);
+    const frames = new Int32Array(this.memory.buffer, framesAddress, 1)[0];
+    this.exports.free(framesAddress);
+    if (address === 0) throw new Error('the demo signal could not be made');
+    const interleaved = new Float32Array(this.memory.buffer, address, 2 * frames);
+    const left = new Float32Array(frames);
+    const right = new Float32Array(frames);
+    for (let i = 0; i < frames; i++) {
+      left[i] = interleaved[2 * i];
+      right[i] = interleaved[2 * i + 1];
+    }
+    this.exports.free(address);
+    return { left, right };
+  }
+
+  demoPreset() {
+    return this.text(this.exports.quorbel_demo_preset());
+  }
+
+  // Peaks of left, right, mid and side over `frames` frames at two addresses.
+  peakLevels(leftAddress, rightAddress, frames, outAddress) {
+    this.exports.quorbel_peak_levels(leftAddress, rightAddress, frames, outAddress);
+  }
+}
+
+// One effect in the module: a parameter object and an effect instance made
+// through the plug-in's registration record.
+export class Effect {
+  constructor(module, handle) {
+    this.module = module;
+    this.handle = handle;
+    this.maxFrames = module.exports.quorbel_effect_max_frames();
+    this.samplesAddress = module.exports.quorbel_effect_samples(handle);
+    this.refreshViews();
+  }
+
+  // Views onto the block's two channels; remade only when memory has grown.
+  refreshViews() {
+    const buffer = this.module.memory.buffer;
+    if (this.viewBuffer === buffer) return;
+    this.viewBuffer = buffer;
+    this.left = new Float32Array(buffer, this.samplesAddress, this.maxFrames);
+    this.right = new Float32Array(buffer, this.samplesAddress + 4 * this.maxFrames, this.maxFrames);
+  }
+
+  set(id, value) {
+    return this.module.exports.quorbel_effect_set(this.handle, id, value);
+  }
+
+  loadBlock(block) {
+    return this.module.withBlock(block, (address) =>
+      this.module.exports.quorbel_effect_load_block(this.handle, address, block.length),
+    )[0];
+  }
+
+  reset() {
+    return this.module.exports.quorbel_effect_reset(this.handle);
+  }
+
+  // Automation due at startFrame, then Execute on `frames` frames of left/right, in place.
+  process(frames, startFrame) {
+    this.module.exports.quorbel_effect_process(this.handle, frames, startFrame);
+  }
+
+  // null, or what is wrong with the breakpoints. No points removes the lane.
+  automate(id, times, values) {
+    return this.module.withPoints(times, values, (t, v) =>
+      this.module.text(this.module.exports.quorbel_effect_automate(this.handle, id, t, v, times.length)),
+    );
+  }
+
+  destroy() {
+    this.module.exports.quorbel_effect_destroy(this.handle);
+    this.handle = 0;
+  }
+}

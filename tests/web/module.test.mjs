@@ -1,0 +1,195 @@
+// The studio module under Node.js: the golden-render table through the
+// wasm build of the plug-in against the hashes recorded from the native
+// build, the same cases through the page's path (the bridge, 128-frame
+// render quanta as the worklet runs them), and automation as `render
+// --automate` sends it, against values worked out here.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { QuorbelModule } from '../../studio/page/js/quorbel-module.js';
+import { buildWebDir, runQuorbel, scratchDir } from './harness.mjs';
+
+const golden = new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(path.join(buildWebDir, 'golden.wasm'))), {
+  env: { emscripten_notify_memory_growth() {} },
+  wasi_snapshot_preview1: {
+    proc_exit(code) {
+      throw new Error(`exit ${code}`);
+    },
+  },
+});
+const g = golden.exports;
+g._initialize();
+const gText = (address) => {
+  const bytes = new Uint8Array(g.memory.buffer);
+  let end = address;
+  while (bytes[end]) end++;
+  return Buffer.from(bytes.subarray(address, end)).toString('utf8');
+};
+
+const studio = QuorbelModule.instantiate(new WebAssembly.Module(fs.readFileSync(path.join(buildWebDir, 'quorbel.wasm'))));
+
+// FNV-1a, 64 bits, over each float's little-endian bytes.
+function fnv1a(floats) {
+  const bytes = new Uint8Array(floats.buffer, floats.byteOffset, floats.byteLength);
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of bytes) {
+    hash ^= BigInt(byte);
+    hash = (hash * 0x100000001b3n) & 0xffffffffffffffffn;
+  }
+  return `0x${hash.toString(16).padStart(16, '0')}`;
+}
+
+const cases = [];
+for (let i = 0; i < g.golden_case_count(); i++) {
+  const changes = [];
+  for (let c = 0; c < g.golden_case_change_count(i); c++) {
+    changes.push([g.golden_case_change_id(i, c), g.golden_case_change_value(i, c)]);
+  }
+  cases.push({ index: i, name: gText(g.golden_case_name(i)), rate: g.golden_case_rate(i), changes, recorded: gText(g.golden_case_recorded_hash(i)) });
+}
+const blockSizes = Array.from({ length: g.golden_block_size_count() }, (_, i) => g.golden_block_size(i));
+const frames = g.golden_frames();
+const signal = new Float32Array(g.memory.buffer, g.golden_signal(), 2 * frames).slice();
+
+test('the golden table through the wasm plug-in gives the hashes recorded from the native build, bit for bit', () => {
+  assert.equal(cases.length, 14);
+  for (const c of cases) {
+    for (const blockSize of blockSizes) {
+      assert.equal(gText(g.golden_case_render(c.index, blockSize)), c.recorded, `${c.name}, blocks of ${blockSize} frames`);
+    }
+  }
+});
+
+test('the golden table through the page bridge in 128-frame quanta, settings in the block, gives the recorded hashes', () => {
+  for (const c of cases) {
+    let block = studio.defaultBlock();
+    for (const [id, value] of c.changes) block = studio.store(block, id, value);
+    const effect = studio.createEffect(c.rate, block);
+    const output = new Float32Array(2 * frames);
+    for (let start = 0; start < frames; start += 128) {
+      const count = Math.min(128, frames - start);
+      effect.refreshViews();
+      for (let i = 0; i < count; i++) {
+        effect.left[i] = signal[2 * (start + i)];
+        effect.right[i] = signal[2 * (start + i) + 1];
+      }
+      effect.process(count, start);
+      effect.refreshViews();
+      for (let i = 0; i < count; i++) {
+        output[2 * (start + i)] = effect.left[i];
+        output[2 * (start + i) + 1] = effect.right[i];
+      }
+    }
+    effect.destroy();
+    assert.equal(fnv1a(output), c.recorded, c.name);
+  }
+});
+
+// Both effects run the golden signal in 1024-frame blocks; `driven` gets
+// SetParam from `valueAt(t)` before each block whose value's bits changed.
+function renderAutomated(rate, lanes, valueAt) {
+  const automated = studio.createEffect(rate, null);
+  const driven = studio.createEffect(rate, null);
+  for (const lane of lanes) assert.equal(automated.automate(lane.id, lane.times, lane.values), null);
+  const sent = new Map();
+  const outputs = [new Float32Array(2 * frames), new Float32Array(2 * frames)];
+  for (let start = 0; start < frames; start += 1024) {
+    const count = Math.min(1024, frames - start);
+    for (const lane of lanes) {
+      const value = Math.fround(valueAt(lane, start / rate));
+      if (!sent.has(lane.id) || !Object.is(sent.get(lane.id), value)) {
+        driven.set(lane.id, value);
+        sent.set(lane.id, value);
+      }
+    }
+    [automated, driven].forEach((effect, e) => {
+      effect.refreshViews();
+      for (let i = 0; i < count; i++) {
+        effect.left[i] = signal[2 * (start + i)];
+        effect.right[i] = signal[2 * (start + i) + 1];
+      }
+      effect.process(count, start);
+      effect.refreshViews();
+      for (let i = 0; i < count; i++) {
+        outputs[e][2 * (start + i)] = effect.left[i];
+        outputs[e][2 * (start + i) + 1] = effect.right[i];
+      }
+    });
+  }
+  automated.destroy();
+  driven.destroy();
+  return outputs;
+}
+
+test('automation moves a float in a line and ints and flags in steps, sent before each block at its first frame', () => {
+  const gain = studio.param('band2GainDb').id;
+  const frequency = studio.param('band2FrequencyHz').id;
+  const type = studio.param('band1Type').id;
+  const enabled = studio.param('band3Enabled').id;
+  // 0.05 s: a little under three blocks at 48 kHz.
+  const lanes = [
+    { id: gain, times: [0, 0.05], values: [0, 12] },
+    { id: frequency, times: [0.02, 0.06], values: [300, 3000] },
+    { id: type, times: [0, 0.03], values: [1, 2] },
+    { id: enabled, times: [0.01, 0.04], values: [0, 1] },
+  ];
+  const worked = (lane, t) => {
+    const [t0, t1] = lane.times;
+    const [v0, v1] = lane.values;
+    if (t <= t0) return v0;
+    if (t >= t1) return v1;
+    if (lane.id === type || lane.id === enabled) return v0; // steps hold until the next breakpoint
+    return v0 + ((v1 - v0) * (t - t0)) / (t1 - t0);
+  };
+  const [automated, driven] = renderAutomated(48000, lanes, worked);
+  assert.equal(fnv1a(automated), fnv1a(driven));
+  // And the automation did something: not the output of the first values held.
+  const [held] = renderAutomated(48000, lanes.map((l) => ({ ...l, times: [0], values: [l.values[0]] })), (l) => l.values[0]);
+  assert.notEqual(fnv1a(held), fnv1a(automated));
+});
+
+test('breakpoints that cannot drive a setting are refused with the reason', () => {
+  const effect = studio.createEffect(48000, null);
+  const gain = studio.param('band2GainDb').id;
+  assert.match(effect.automate(gain, [1, 0.5], [0, 1]), /band2GainDb: time 0.5 comes after 1/);
+  assert.match(effect.automate(gain, [-1], [0]), /before the start/);
+  assert.match(studio.automationProblem(gain, [0, NaN], [0, 1]), /not a finite number/);
+  effect.destroy();
+});
+
+// Blocks whose floats carry seeded random bits: the module's preset text
+// (its float text is the snprintf fallback, Emscripten's library having no
+// float to_chars) against what the native `params decode` prints.
+test('preset text from the module is what params decode prints, for random float bits', () => {
+  const folder = scratchDir('float-text');
+  let state = 0x2545f491;
+  const random = () => {
+    state ^= state << 13;
+    state >>>= 0;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    state >>>= 0;
+    return state;
+  };
+  const floats = studio.params.filter((p) => p.type === 2);
+  try {
+    for (let b = 0; b < 40; b++) {
+      let block = studio.defaultBlock();
+      const view = new DataView(block.buffer);
+      for (const param of floats) {
+        const offset = [0, 1, 5, 9, 13, 17, 21, 22, 26, 30, 34, 38, 39, 43, 47, 51, 55, 56, 60, 64, 68, 72][param.id];
+        view.setUint32(offset, random(), true);
+      }
+      const file = path.join(folder, `random-${b}.bin`);
+      fs.writeFileSync(file, block);
+      const decoded = runQuorbel(['params', 'decode', file]);
+      assert.equal(decoded.status, 0, decoded.stderr);
+      assert.equal(studio.presetText(block), decoded.stdout, `random block ${b}`);
+    }
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
