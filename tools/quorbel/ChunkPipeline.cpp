@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <algorithm>
 #include <csignal>
 
 #include "tools/quorbel/AudioFileReader.h"
@@ -18,14 +17,11 @@ constexpr std::size_t kChunkCount = 3;
 
 }  // namespace
 
-ChunkPipeline::ChunkPipeline(AudioFileReader& reader, AudioFileWriter& writer, AkUInt16 blockFrames,
-                             std::size_t blocksPerChunk)
-    : reader_(reader), writer_(writer), blockFrames_(blockFrames), chunks_(kChunkCount)
+ChunkPipeline::ChunkPipeline(AudioFileReader& reader, AudioFileWriter& writer, std::size_t chunkFrames, int channels)
+    : reader_(reader), writer_(writer), chunks_(kChunkCount)
 {
-    const auto channels = static_cast<AkUInt8>(reader.channels());
     for (Chunk& chunk : chunks_) {
-        chunk.frames.resize(blocksPerChunk * blockFrames * static_cast<std::size_t>(channels));
-        chunk.blocks.assign(blocksPerChunk, hostkit::HostBlock(channels, blockFrames));
+        chunk.frames.resize(chunkFrames * static_cast<std::size_t>(channels));
         free_.push_back(&chunk);
     }
     // The thread starts with the fatal signals held back, so that those sent
@@ -96,10 +92,6 @@ void ChunkPipeline::run()
                 written_.pop_front();
                 writing_ = true;
                 lock.unlock();
-                const std::size_t channels = static_cast<std::size_t>(reader_.channels());
-                for (std::size_t b = 0; b < chunk->blockCount; ++b) {
-                    chunk->blocks[b].drain(chunk->frames.data() + b * blockFrames_ * channels);
-                }
                 writer_.write(chunk->frames.data(), chunk->count);
                 lock.lock();
                 writing_ = false;
@@ -108,14 +100,9 @@ void ChunkPipeline::run()
                 Chunk* chunk = free_.front();
                 free_.pop_front();
                 lock.unlock();
+                const std::size_t frames = chunk->frames.size();
                 const std::size_t channels = static_cast<std::size_t>(reader_.channels());
-                chunk->count = reader_.read(chunk->frames.data(), chunk->frames.size() / channels);
-                chunk->blockCount = (chunk->count + blockFrames_ - 1) / blockFrames_;
-                for (std::size_t b = 0; b < chunk->blockCount; ++b) {
-                    const std::size_t start = b * blockFrames_;
-                    const auto frames = static_cast<AkUInt16>(std::min<std::size_t>(blockFrames_, chunk->count - start));
-                    chunk->blocks[b].fill(chunk->frames.data() + start * channels, frames);
-                }
+                chunk->count = reader_.read(chunk->frames.data(), frames / channels);
                 lock.lock();
                 if (chunk->count == 0) {
                     endOfInput_ = true;

@@ -1,11 +1,9 @@
 #pragma once
 // The file side of a render on a thread of its own: it reads the input a
 // chunk ahead and writes the output a chunk behind, in order, while the
-// caller runs the plug-in over the chunk in between. It also moves the
-// frames between the file's interleaved layout and the engine's host blocks,
-// so that the caller's thread does nothing but run the plug-in. The render
-// then takes about as long as reading and writing the file alone, instead of
-// that plus the processing. Memory stays at three chunks.
+// caller runs the plug-in over the chunk in between. The render then takes
+// about as long as reading and writing the file alone, instead of that plus
+// the processing. Memory stays at three chunks.
 
 #include <condition_variable>
 #include <cstddef>
@@ -15,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "hostkit/HostBlock.h"
-
 namespace quorbel::tool {
 
 class AudioFileReader;
@@ -25,16 +21,13 @@ class AudioFileWriter;
 class ChunkPipeline {
 public:
     struct Chunk {
-        std::vector<float> frames;             // interleaved, as read and as written
-        std::vector<hostkit::HostBlock> blocks;  // the same frames, a host block each
-        std::size_t count = 0;                 // frames read into it
-        std::size_t blockCount = 0;            // blocks that hold them; the last may be short
+        std::vector<float> frames;  // interleaved, chunkFrames * channels floats
+        std::size_t count = 0;      // frames read into it
     };
 
-    // Starts reading, in chunks of `blocksPerChunk` blocks of `blockFrames`
-    // frames (uMaxFrames). The reader and the writer belong to the
-    // pipeline's thread until finish() returns or the pipeline ends.
-    ChunkPipeline(AudioFileReader& reader, AudioFileWriter& writer, AkUInt16 blockFrames, std::size_t blocksPerChunk);
+    // Starts reading. The reader and the writer belong to the pipeline's
+    // thread until finish() returns or the pipeline ends.
+    ChunkPipeline(AudioFileReader& reader, AudioFileWriter& writer, std::size_t chunkFrames, int channels);
     // Stops the thread; what was not written yet is dropped.
     ~ChunkPipeline();
     ChunkPipeline(const ChunkPipeline&) = delete;
@@ -55,7 +48,6 @@ private:
 
     AudioFileReader& reader_;
     AudioFileWriter& writer_;
-    AkUInt16 blockFrames_;
     std::vector<Chunk> chunks_;
 
     std::mutex mutex_;

@@ -21,7 +21,10 @@ constexpr int kMaxHostChannels = 255;  // uNumChannels is 8 bits
 // if the file came block by block, and the file system sees few, large calls.
 constexpr std::size_t kChunkFrames = 65536;
 
-std::size_t blocksPerChunk(AkUInt16 blockSize) { return std::max<std::size_t>(1, kChunkFrames / blockSize); }
+std::size_t chunkFrames(AkUInt16 blockSize)
+{
+    return static_cast<std::size_t>(blockSize) * std::max<std::size_t>(1, kChunkFrames / blockSize);
+}
 
 }  // namespace
 
@@ -40,22 +43,28 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
     // A render makes a pair of requests per block; only the live blocks matter here.
     hostkit::HostSession session(&plugin.record(), hostkit::Bookkeeping::LiveBlocks);
     startSession(session, settings, sampleRate, channels, plugin.path());
+    // The host block comes before the frames in memory, as it always has
+    // here: the other way round, glibc's copies between the two ran a few
+    // per cent of the render slower on the machine this was measured on.
+    session.prepareInterleaved(request.blockSize);
     ProgressBar progress("rendering " + request.inputPath);
 
     RenderSummary summary;
     summary.channels = reader.channels();
     summary.sampleRate = reader.sampleRate();
     {
-        ChunkPipeline pipeline(reader, writer, request.blockSize, blocksPerChunk(request.blockSize));
+        ChunkPipeline pipeline(reader, writer, chunkFrames(request.blockSize), reader.channels());
+        const std::size_t channels = static_cast<std::size_t>(reader.channels());
         while (ChunkPipeline::Chunk* chunk = pipeline.next()) {
-            for (std::size_t b = 0; b < chunk->blockCount; ++b) {
-                session.execute(chunk->blocks[b]);
+            for (std::size_t start = 0; start < chunk->count; start += request.blockSize) {
+                const std::size_t frames = std::min<std::size_t>(request.blockSize, chunk->count - start);
+                session.executeInterleaved(chunk->frames.data() + start * channels, frames, request.blockSize);
                 // A refused request leaves the block as it came; the output would not be what was asked for.
                 checkSession(session, plugin.path());
+                ++summary.blocks;
             }
             pipeline.write(chunk);
             summary.frames += static_cast<std::int64_t>(chunk->count);
-            summary.blocks += static_cast<std::int64_t>(chunk->blockCount);
             progress.update(summary.frames, reader.frames());
         }
         pipeline.finish();
