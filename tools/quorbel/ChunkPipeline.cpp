@@ -21,7 +21,8 @@ ChunkPipeline::ChunkPipeline(AudioFileReader& reader, AudioFileWriter& writer, s
     : reader_(reader), writer_(writer), chunks_(kChunkCount)
 {
     for (Chunk& chunk : chunks_) {
-        chunk.frames.resize(chunkFrames * static_cast<std::size_t>(channels));
+        chunk.frames.reset(new float[chunkFrames * static_cast<std::size_t>(channels)]);
+        chunk.capacity = chunkFrames;
         free_.push_back(&chunk);
     }
     // The thread starts with the fatal signals held back, so that those sent
@@ -92,7 +93,7 @@ void ChunkPipeline::run()
                 written_.pop_front();
                 writing_ = true;
                 lock.unlock();
-                writer_.write(chunk->frames.data(), chunk->count);
+                writer_.write(chunk->frames.get(), chunk->count);
                 lock.lock();
                 writing_ = false;
                 free_.push_back(chunk);
@@ -100,9 +101,7 @@ void ChunkPipeline::run()
                 Chunk* chunk = free_.front();
                 free_.pop_front();
                 lock.unlock();
-                const std::size_t frames = chunk->frames.size();
-                const std::size_t channels = static_cast<std::size_t>(reader_.channels());
-                chunk->count = reader_.read(chunk->frames.data(), frames / channels);
+                chunk->count = reader_.read(chunk->frames.get(), chunk->capacity);
                 lock.lock();
                 if (chunk->count == 0) {
                     endOfInput_ = true;

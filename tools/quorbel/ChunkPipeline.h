@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,8 +22,11 @@ class AudioFileWriter;
 class ChunkPipeline {
 public:
     struct Chunk {
-        std::vector<float> frames;  // interleaved, chunkFrames * channels floats
-        std::size_t count = 0;      // frames read into it
+        // Interleaved, room for chunkFrames frames. Left uninitialised: the
+        // file thread's first read touches its pages, not the caller's thread.
+        std::unique_ptr<float[]> frames;
+        std::size_t capacity = 0;  // frames it holds room for
+        std::size_t count = 0;     // frames read into it
     };
 
     // Starts reading. The reader and the writer belong to the pipeline's

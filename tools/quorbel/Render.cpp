@@ -58,7 +58,7 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
         while (ChunkPipeline::Chunk* chunk = pipeline.next()) {
             for (std::size_t start = 0; start < chunk->count; start += request.blockSize) {
                 const std::size_t frames = std::min<std::size_t>(request.blockSize, chunk->count - start);
-                session.executeInterleaved(chunk->frames.data() + start * channels, frames, request.blockSize);
+                session.executeInterleaved(chunk->frames.get() + start * channels, frames, request.blockSize);
                 // A refused request leaves the block as it came; the output would not be what was asked for.
                 checkSession(session, plugin.path());
                 ++summary.blocks;
