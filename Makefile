@@ -67,17 +67,19 @@ test-sanitize: setup
 	  $(CTEST) --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS)
 
 # The benchmark binary is optimised whatever the build type of $(BUILD)/.
-# After the suite and its table, the quorbel tool against sox on a 60 s file.
-BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_display_aggregates_only=true
+# After the suite and its table, quorbel render against the I/O floor and sox
+# on a 60 s file, as whole processes (bench/compare-render).
+BENCH_FLAGS ?= --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1 \
+  --benchmark_display_aggregates_only=true
 
 bench: setup $(BUILD)/CMakeCache.txt
 	$(CMAKE) -S . -B $(BUILD) -DQUORBEL_BUILD_BENCH=ON -DQUORBEL_BUILD_TOOLS=ON
-	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_bench quorbel_bench_table quorbel Quorbel
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_bench quorbel_bench_table quorbel_io_floor quorbel Quorbel
 	$(BUILD)/quorbel_bench $(BENCH_FLAGS) --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
 	@echo
 	@$(BUILD)/quorbel_bench_table $(BUILD)/bench.json
 	@echo
-	@bench/compare-sox $(BUILD)
+	@bench/compare-render $(BUILD)
 
 # The committed seeds and regression inputs are copied into a scratch corpus
 # in the build folder, where libFuzzer adds what it finds; crashes land in

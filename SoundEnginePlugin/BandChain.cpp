@@ -91,6 +91,58 @@ template <unsigned Running>
     stepBandAtEdge<Running, 3>(kernels, step, count);
 }
 
+// The first `lag` steps of a block that holds at least `lag` samples: a band
+// works from the step that brings its first sample on, which for each step
+// is known when compiling, so the steps run without a test.
+template <unsigned Running, int Band, int Step>
+[[gnu::always_inline]] inline void stepIfStarted(Kernels& kernels)
+{
+    if constexpr (BandChain::runsIn(Running, Band) && Step >= stageOf(Running, Band) * kSkew) {
+        stepBand<Running, Band>(kernels, Step);
+    }
+}
+
+template <unsigned Running, int Step>
+[[gnu::always_inline]] inline void startingStep(Kernels& kernels)
+{
+    stepIfStarted<Running, 0, Step>(kernels);
+    stepIfStarted<Running, 1, Step>(kernels);
+    stepIfStarted<Running, 2, Step>(kernels);
+    stepIfStarted<Running, 3, Step>(kernels);
+}
+
+template <unsigned Running, int... Steps>
+[[gnu::always_inline]] inline void startingSteps(Kernels& kernels, std::integer_sequence<int, Steps...>)
+{
+    (startingStep<Running, Steps>(kernels), ...);
+}
+
+// And the `lag` steps after the last full one: step count + Beyond, in which
+// a band still works while its samples last.
+template <unsigned Running, int Band, int Beyond>
+[[gnu::always_inline]] inline void stepIfUnfinished(Kernels& kernels, int count)
+{
+    if constexpr (BandChain::runsIn(Running, Band) && Beyond < stageOf(Running, Band) * kSkew) {
+        stepBand<Running, Band>(kernels, count + Beyond);
+    }
+}
+
+template <unsigned Running, int Beyond>
+[[gnu::always_inline]] inline void finishingStep(Kernels& kernels, int count)
+{
+    stepIfUnfinished<Running, 0, Beyond>(kernels, count);
+    stepIfUnfinished<Running, 1, Beyond>(kernels, count);
+    stepIfUnfinished<Running, 2, Beyond>(kernels, count);
+    stepIfUnfinished<Running, 3, Beyond>(kernels, count);
+}
+
+template <unsigned Running, int... Beyond>
+[[gnu::always_inline]] inline void finishingSteps(Kernels& kernels, [[maybe_unused]] int count,
+                                                  std::integer_sequence<int, Beyond...>)
+{
+    (finishingStep<Running, Beyond>(kernels, count), ...);
+}
+
 // The steps from `first` to `last` - 1, in which every running band has its
 // sample inside the block.
 template <unsigned Running>
@@ -136,7 +188,8 @@ template <unsigned Running>
 template <unsigned Running>
 void runSkewed(BandChain& chain, int count)
 {
-    constexpr int lag = (stageOf(Running, BandChain::kBandCount) - 1) * kSkew;
+    // The empty set of bands, never run, has no lag either.
+    constexpr int lag = Running == 0 ? 0 : (stageOf(Running, BandChain::kBandCount) - 1) * kSkew;
 
     // Coefficients and state in locals for the block, written back once.
     Kernels kernels{chain.band1,
@@ -145,13 +198,15 @@ void runSkewed(BandChain& chain, int count)
                     chain.band4,
                     {chain.buffers[0], chain.buffers[1], chain.buffers[2], chain.buffers[3]}};
 
-    int step = 0;
-    for (; step < lag; ++step) edgeStep<Running>(kernels, step, count);
-    if (step < count) {
-        fullSteps<Running>(kernels, step, count);
-        step = count;
+    if (count >= lag) {
+        startingSteps<Running>(kernels, std::make_integer_sequence<int, lag>{});
+        fullSteps<Running>(kernels, lag, count);
+        finishingSteps<Running>(kernels, count, std::make_integer_sequence<int, lag>{});
+    } else {
+        // A block shorter than the skew: every step tests which bands have
+        // a sample inside it.
+        for (int step = 0; step < count + lag; ++step) edgeStep<Running>(kernels, step, count);
     }
-    for (; step < count + lag; ++step) edgeStep<Running>(kernels, step, count);
 
     chain.band1 = kernels.band1;
     chain.band2 = kernels.band2;

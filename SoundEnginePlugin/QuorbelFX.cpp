@@ -5,6 +5,7 @@
 #include "SoundEnginePlugin/HostAllocation.h"
 #include "SoundEnginePlugin/QuorbelFXIds.h"
 #include "SoundEnginePlugin/QuorbelFXParams.h"
+#include "SoundEnginePlugin/ScopedFlushToZero.h"
 
 namespace quorbel {
 
@@ -54,6 +55,7 @@ void QuorbelFX::Execute(AkAudioBuffer* buffer)
     // Channel 1 starts uMaxFrames after channel 0: never go past it.
     const AkUInt32 frames = std::min(buffer->uValidFrames, buffer->uMaxFrames);
     if (frames > 0 && buffer->pData == nullptr) return;
+    const ScopedFlushToZero flushToZero;
 
     // Without both buffers the block stays as the host gave it, and a pending
     // change waits for the next block.

@@ -1,6 +1,8 @@
 // Prints the suite's results from Google Benchmark's JSON: time per stereo
 // frame for every benchmark that counts frames, time per iteration for the
-// others, and the ratio of BM_ExecuteDefault/1024 to BM_Bound/1024.
+// others, and the ratios the effect is held to, each against a figure of the
+// same run: Execute per frame against the recursion floor BM_Bound, moving
+// settings against still ones, silent tails against noise.
 //
 //   quorbel_bench_table build/bench.json
 //
@@ -61,13 +63,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<std::string> order;
+    // In the order the suite declares them, whatever order the repetitions ran in.
+    std::vector<std::pair<std::pair<int, int>, std::string>> order;
     std::map<std::string, Runs> runs;
     std::size_t repetitions = 0;
     for (const auto& run : results.at("benchmarks")) {
         if (run.value("run_type", "iteration") != "iteration") continue;
         const std::string name = run.value("run_name", run.value("name", "?"));
-        if (runs.find(name) == runs.end()) order.push_back(name);
+        if (runs.find(name) == runs.end()) {
+            order.push_back({{run.value("family_index", 0), run.value("per_family_instance_index", 0)}, name});
+        }
         Runs& r = runs[name];
         r.nsPerIteration.push_back(toNanoseconds(run.value("cpu_time", 0.0), run.value("time_unit", "ns")));
         const double itemsPerSecond = run.value("items_per_second", 0.0);
@@ -80,24 +85,38 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("%-28s %10s %10s %14s\n", "benchmark", "ns/frame", "(median)", "ns/iteration");
-    for (const std::string& name : order) {
+    std::printf("%-36s %10s %10s %14s\n", "benchmark", "ns/frame", "(median)", "ns/iteration");
+    std::sort(order.begin(), order.end());
+    for (const auto& [place, name] : order) {
+        (void)place;
         const Runs& r = runs[name];
         if (!r.nsPerFrame.empty()) {
-            std::printf("%-28s %10.3f %10.3f %14.1f\n", name.c_str(), fastest(r.nsPerFrame), median(r.nsPerFrame),
+            std::printf("%-36s %10.3f %10.3f %14.1f\n", name.c_str(), fastest(r.nsPerFrame), median(r.nsPerFrame),
                         fastest(r.nsPerIteration));
         } else {
-            std::printf("%-28s %10s %10s %14.1f\n", name.c_str(), "-", "-", fastest(r.nsPerIteration));
+            std::printf("%-36s %10s %10s %14.1f\n", name.c_str(), "-", "-", fastest(r.nsPerIteration));
         }
     }
-    const auto execute = runs.find("BM_ExecuteDefault/1024");
-    const auto bound = runs.find("BM_Bound/1024");
-    if (execute != runs.end() && bound != runs.end() && !execute->second.nsPerFrame.empty() &&
-        !bound->second.nsPerFrame.empty()) {
-        std::printf("\nBM_ExecuteDefault/1024 / BM_Bound/1024 = %.2f (median %.2f)\n",
-                    fastest(execute->second.nsPerFrame) / fastest(bound->second.nsPerFrame),
-                    median(execute->second.nsPerFrame) / median(bound->second.nsPerFrame));
-    }
-    std::printf("(fastest of %zu repetitions, and their median)\n", repetitions);
+    // Per frame, fastest against fastest and median against median.
+    const auto ratio = [&runs](const std::string& a, const std::string& b, const char* goal) {
+        const auto x = runs.find(a);
+        const auto y = runs.find(b);
+        if (x == runs.end() || y == runs.end() || x->second.nsPerFrame.empty() || y->second.nsPerFrame.empty()) return;
+        std::printf("  %-36s / %-26s %6.2f %8.2f   %s\n", a.c_str(), b.c_str(),
+                    fastest(x->second.nsPerFrame) / fastest(y->second.nsPerFrame),
+                    median(x->second.nsPerFrame) / median(y->second.nsPerFrame), goal);
+    };
+    std::printf("\n  %-36s   %-26s %6s %8s   %s\n", "ratio", "", "fastest", "median", "goal");
+    ratio("BM_ExecuteDefault/64", "BM_Bound/1024", "<= 1.6");
+    ratio("BM_ExecuteDefault/256", "BM_Bound/1024", "<= 1.25");
+    ratio("BM_ExecuteDefault/1024", "BM_Bound/1024", "");
+    ratio("BM_ExecuteAutomated/64", "BM_ExecuteDefault/64", "<= 2.5");
+    ratio("BM_ExecuteAutomated/256", "BM_ExecuteDefault/256", "<= 1.5");
+    ratio("BM_ExecuteAutomated/1024", "BM_ExecuteDefault/1024", "<= 1.2");
+    ratio("BM_ExecuteSilenceTail/default/1024", "BM_ExecuteDefault/1024", "<= 1.2");
+    ratio("BM_ExecuteSilenceTail/split/1024", "BM_ExecuteSplit/1024", "<= 1.2");
+    ratio("BM_ExecuteSilenceTail/peaking/1024", "BM_ExecutePeaking/1024", "<= 1.2");
+    std::printf("(fastest of %zu repetitions, and their median; the repetitions of all benchmarks interleaved)\n",
+                repetitions);
     return 0;
 }

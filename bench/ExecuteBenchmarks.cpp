@@ -131,21 +131,37 @@ void BM_ExecuteRebuild(benchmark::State& state)
 }
 BENCHMARK(BM_ExecuteRebuild)->Arg(1024);
 
-// The split settings after one block of loud noise: from then on silence.
-// Band 3 sees true silence (band 2 gets band 1's bias), so its float history
-// decays into the subnormal range within a few blocks and stays there, in a
-// limit cycle around 1e-44; band 4 widens those subnormal floats to double.
-// The figure is that steady state.
-void BM_ExecuteSilenceTail(benchmark::State& state)
+// Bands 1 and 4 off, the peaking bands alone on the side signal.
+void applyPeakingOnly(BenchSession& session) { session.apply({{0, 0}, {16, 0}, {8, 6}, {13, -6}}); }
+
+void BM_ExecutePeaking(benchmark::State& state)
 {
     BenchSession session;
-    applySplitSettings(session);
+    applyPeakingOnly(session);
+    Refill blocks = noiseRefill(state);
+    runBlocks(state, session, blocks);
+}
+BENCHMARK(BM_ExecutePeaking)->Arg(1024);
+
+// One block of loud noise, then silence, the figure being the steady state
+// of the tail; beside each, the same routing on noise (BM_ExecuteDefault,
+// BM_ExecuteSplit, BM_ExecutePeaking). A peaking band that sees true silence,
+// with no Butterworth band and its bias ahead of it on its signal (band 3 in
+// the split settings, both in the peaking ones), lets its float history decay
+// towards the subnormal range; flushed to zero, the tail costs what noise
+// does.
+void BM_ExecuteSilenceTail(benchmark::State& state, void (*settings)(BenchSession&))
+{
+    BenchSession session;
+    if (settings != nullptr) settings(session);
     Refill loud = noiseRefill(state, 1000.0f);
     session.execute(loud.input);
     Refill blocks = refill(state);
     runBlocks(state, session, blocks);
 }
-BENCHMARK(BM_ExecuteSilenceTail)->Arg(1024);
+BENCHMARK_CAPTURE(BM_ExecuteSilenceTail, default, nullptr)->Arg(1024);
+BENCHMARK_CAPTURE(BM_ExecuteSilenceTail, split, &applySplitSettings)->Arg(1024);
+BENCHMARK_CAPTURE(BM_ExecuteSilenceTail, peaking, &applyPeakingOnly)->Arg(1024);
 
 // The refill alone, to read the figures above without it.
 void BM_Refill(benchmark::State& state)

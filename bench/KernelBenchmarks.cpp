@@ -122,7 +122,7 @@ void BM_BandChain(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BandChain)->Arg(1024);
+BENCHMARK(BM_BandChain)->Arg(64)->Arg(256)->Arg(1024);
 
 // Execute with every band off: the two scratch buffers and the conversion
 // into mid and side and back. No refill: each round trip scales the block by

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "SoundEnginePlugin/ScopedFlushToZero.h"
 #include "tests/plugin/EffectTestSupport.h"
 
 namespace quorbel::test {
@@ -495,6 +496,25 @@ TEST(Effect, TimeSkipReportsDataReadyAndKeepsAChangePending)
     EXPECT_EQ(host.effect()->TimeSkip(4096), AK_DataReady);
     HostBlock block(2, 32, 32);
     EXPECT_EQ(host.requestsWhileRunning(block), 2u + 2u);
+}
+
+// Execute runs with subnormals flushed to zero where the processor has the
+// mode, and gives the caller its own mode back, whichever that was.
+TEST(Effect, ExecuteLeavesTheCallersFloatingPointModeAsItFoundIt)
+{
+    if (!ScopedFlushToZero::available()) GTEST_SKIP() << "this processor has no flush-to-zero mode";
+    QuorbelSession host;
+    ASSERT_TRUE(host.start());
+    HostBlock block = HostBlock::noise(2, 256, 256, 110);
+    ASSERT_FALSE(ScopedFlushToZero::active());
+    host.execute(block);
+    EXPECT_FALSE(ScopedFlushToZero::active()) << "the mode was off before Execute";
+    {
+        const ScopedFlushToZero callersMode;
+        host.execute(block);
+        EXPECT_TRUE(ScopedFlushToZero::active()) << "the mode was on before Execute";
+    }
+    EXPECT_FALSE(ScopedFlushToZero::active());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "SoundEnginePlugin/QuorbelFX.h"
 #include "SoundEnginePlugin/QuorbelFXParamTable.h"
 #include "SoundEnginePlugin/QuorbelFXParams.h"
+#include "SoundEnginePlugin/ScopedFlushToZero.h"
 #include "filters/StageChain.h"
 #include "tests/plugin/BandByBandEffect.h"
 #include "SoundEnginePlugin/QuorbelFXIds.h"
@@ -392,6 +393,8 @@ void runSession(unsigned seed, AkUInt32 sampleRate, int blocks)
 
         // A block of no frames needs no scratch and runs without it.
         if (channels == 2 && (fault != Fault::ScratchRefused || frames == 0)) {
+            // In the mode the effect runs its blocks in.
+            const ScopedFlushToZero flushToZero;
             if (changePending) pair.reference->applyChanges(refused);
             pair.reference->process(expected.data(), expected.data() + maxFrames, frames);
         }

@@ -1,14 +1,16 @@
 // What the effect does with the tail of a sound: a burst of noise, then a
 // long silence. The Butterworth bands keep their state away from subnormals
 // with their alternating bias; the peaking sections do not, so with bands 1
-// and 4 off the side signal's tail decays through the subnormal range. The
-// effect is not required to flush it; the test counts what comes out.
+// and 4 off the side signal's tail decays towards the subnormal range. Where
+// the processor can flush subnormals to zero the effect does so while it
+// runs, and not one comes out; elsewhere the test counts them.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iostream>
 
+#include "SoundEnginePlugin/ScopedFlushToZero.h"
 #include "tests/plugin/QuorbelSession.h"
 #include "tests/validation/GuardedBlock.h"
 #include "tests/validation/SeededRandom.h"
@@ -38,6 +40,7 @@ TEST_P(SilenceTail, PeakingBandsAloneDecayWithoutLeavingTheFiniteRange)
 
     std::size_t subnormal = 0;
     std::size_t zero = 0;
+    std::size_t zeroInLastBlock = 0;
     std::size_t firstSubnormalFrame = 0;
     for (int b = 0; b < kSilentBlocks; ++b) {
         GuardedBlock silence(2, kBlockFrames, kBlockFrames, GuardedBlock::Content::Silence, random);
@@ -51,6 +54,7 @@ TEST_P(SilenceTail, PeakingBandsAloneDecayWithoutLeavingTheFiniteRange)
                     firstSubnormalFrame = static_cast<std::size_t>(b) * kBlockFrames + i;
                 }
                 if (sample == 0.0f) ++zero;
+                if (sample == 0.0f && b == kSilentBlocks - 1) ++zeroInLastBlock;
             }
         }
     }
@@ -60,6 +64,10 @@ TEST_P(SilenceTail, PeakingBandsAloneDecayWithoutLeavingTheFiniteRange)
               << " zero of " << total << " samples";
     if (subnormal > 0) std::cout << ", the first at frame " << firstSubnormalFrame << " of the silence";
     std::cout << "\n";
+    if (ScopedFlushToZero::available()) {
+        EXPECT_EQ(subnormal, 0u) << sampleRate << " Hz";
+        EXPECT_EQ(zeroInLastBlock, 2u * kBlockFrames) << sampleRate << " Hz: the tail has not settled at zero";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SilenceTail, ::testing::ValuesIn(kSampleRates),

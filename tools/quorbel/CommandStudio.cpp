@@ -1,23 +1,21 @@
 // quorbel studio: serves Quorbel Studio, the page that runs the plug-in's
-// own DSP in the browser, on 127.0.0.1 until interrupted.
+// own DSP in the browser, on 127.0.0.1 until interrupted. The serving is
+// done by quorbel-studio, which this command checks its options for and then
+// runs in its own place.
 
-#include <csignal>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 
 #include "tools/quorbel/Command.h"
-#include "tools/quorbel/StudioServer.h"
+#include "tools/quorbel/StudioPage.h"
 #include "tools/quorbel/ToolError.h"
-
-extern char** environ;
 
 namespace quorbel::tool {
 
@@ -38,45 +36,13 @@ std::string defaultRoot()
     return (folder / "studio").string();
 }
 
-// The first program on PATH among `names`, or empty.
-std::string findOnPath(std::initializer_list<const char*> names)
+// The server program next to this one.
+std::string serverProgram()
 {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return {};
-    for (const char* name : names) {
-        std::string folders = path;
-        std::size_t start = 0;
-        while (start <= folders.size()) {
-            const std::size_t end = std::min(folders.find(':', start), folders.size());
-            const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / name;
-            if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-            start = end + 1;
-        }
-    }
-    return {};
-}
-
-// Starts a browser on the URL without waiting for it: $BROWSER, else the
-// desktop's opener, else a browser on PATH. Says so when there is none.
-void openBrowser(const std::string& url)
-{
-    std::string program;
-    if (const char* browser = std::getenv("BROWSER"); browser != nullptr && *browser != '\0') program = browser;
-    if (program.empty()) program = findOnPath({"xdg-open", "sensible-browser", "chromium", "firefox"});
-    if (program.empty()) {
-        std::printf("no browser found to open (set BROWSER); open %s yourself\n", url.c_str());
-        return;
-    }
-    const bool desktop = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-    if (!desktop && std::getenv("BROWSER") == nullptr) {
-        std::printf("no display to open a browser on; open %s yourself\n", url.c_str());
-        return;
-    }
-    char* arguments[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, arguments, environ) != 0) {
-        std::printf("could not start %s; open %s yourself\n", program.c_str(), url.c_str());
-    }
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path folder = error ? std::filesystem::path(".") : executable.parent_path();
+    return (folder / "quorbel-studio").string();
 }
 
 void runStudio(const StudioOptions& options)
@@ -85,33 +51,18 @@ void runStudio(const StudioOptions& options)
         throw usageError("--port " + std::to_string(options.port) + ": a port lies between 1 and 65535 (0: any free one)");
     }
     const std::string root = options.root.empty() ? defaultRoot() : options.root;
-    StudioServer server(root);
+    if (!holdsStudioPage(root)) throw runtimeError(missingPageMessage(root));
 
-    // SIGINT and SIGTERM are taken by this thread alone, with sigwait: the
-    // server thread inherits the blocked mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    // A browser started with --open is not waited for, and a browser that
-    // drops a connection mid-answer costs that answer, not the server.
-    std::signal(SIGCHLD, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
-
-    const int port = server.bind(options.port);
-    std::thread serving([&server] { server.serve(); });
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
-    std::printf("Quorbel Studio: %s\nserving %s; Ctrl-C stops it\n", url.c_str(), root.c_str());
+    const std::string program = serverProgram();
+    const std::string port = std::to_string(options.port);
+    std::vector<char*> arguments = {const_cast<char*>("quorbel-studio"), const_cast<char*>("--port"), const_cast<char*>(port.c_str()),
+                                    const_cast<char*>("--root"), const_cast<char*>(root.c_str())};
+    if (options.open) arguments.push_back(const_cast<char*>("--open"));
+    arguments.push_back(nullptr);
     std::fflush(stdout);
-    if (options.open) openBrowser(url);
-    std::fflush(stdout);
-
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    server.stop();
-    serving.join();
-    std::printf("stopped\n");
+    ::execv(program.c_str(), arguments.data());
+    throw runtimeError("cannot start the studio server " + inQuotes(program) + ": " + std::strerror(errno) +
+                       " (make build builds it next to quorbel)");
 }
 
 }  // namespace

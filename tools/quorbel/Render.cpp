@@ -1,10 +1,11 @@
 #include "tools/quorbel/Render.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "hostkit/HostSession.h"
 #include "tools/quorbel/AudioFileReader.h"
 #include "tools/quorbel/AudioFileWriter.h"
+#include "tools/quorbel/ChunkPipeline.h"
 #include "tools/quorbel/ProgressBar.h"
 #include "tools/quorbel/ToolError.h"
 #include "tools/quorbel/ToolSession.h"
@@ -14,6 +15,16 @@ namespace quorbel::tool {
 namespace {
 
 constexpr int kMaxHostChannels = 255;  // uNumChannels is 8 bits
+
+// The file is read and written in chunks of about this many frames, a whole
+// number of blocks each, so that Execute sees exactly the blocks it would see
+// if the file came block by block, and the file system sees few, large calls.
+constexpr std::size_t kChunkFrames = 65536;
+
+std::size_t chunkFrames(AkUInt16 blockSize)
+{
+    return static_cast<std::size_t>(blockSize) * std::max<std::size_t>(1, kChunkFrames / blockSize);
+}
 
 }  // namespace
 
@@ -36,22 +47,27 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
     // here: the other way round, glibc's copies between the two ran a few
     // per cent of the render slower on the machine this was measured on.
     session.prepareInterleaved(request.blockSize);
-    std::vector<float> frames(static_cast<std::size_t>(channels) * request.blockSize);
     ProgressBar progress("rendering " + request.inputPath);
 
     RenderSummary summary;
     summary.channels = reader.channels();
     summary.sampleRate = reader.sampleRate();
-    for (;;) {
-        const std::size_t count = reader.read(frames.data(), request.blockSize);
-        if (count == 0) break;
-        session.executeInterleaved(frames.data(), count, request.blockSize);
-        // A refused request leaves the block as it came; the output would not be what was asked for.
-        checkSession(session, plugin.path());
-        writer.write(frames.data(), count);
-        summary.frames += static_cast<std::int64_t>(count);
-        ++summary.blocks;
-        progress.update(summary.frames, reader.frames());
+    {
+        ChunkPipeline pipeline(reader, writer, chunkFrames(request.blockSize), reader.channels());
+        const std::size_t channels = static_cast<std::size_t>(reader.channels());
+        while (ChunkPipeline::Chunk* chunk = pipeline.next()) {
+            for (std::size_t start = 0; start < chunk->count; start += request.blockSize) {
+                const std::size_t frames = std::min<std::size_t>(request.blockSize, chunk->count - start);
+                session.executeInterleaved(chunk->frames.get() + start * channels, frames, request.blockSize);
+                // A refused request leaves the block as it came; the output would not be what was asked for.
+                checkSession(session, plugin.path());
+                ++summary.blocks;
+            }
+            pipeline.write(chunk);
+            summary.frames += static_cast<std::int64_t>(chunk->count);
+            progress.update(summary.frames, reader.frames());
+        }
+        pipeline.finish();
     }
     progress.finish();
     reader.checkComplete();

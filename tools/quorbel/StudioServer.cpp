@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include "tools/quorbel/StudioPage.h"
 #include "tools/quorbel/ToolError.h"
 
 namespace quorbel::tool {
@@ -15,18 +16,10 @@ constexpr const char* kLoopback = "127.0.0.1";
 
 }  // namespace
 
-bool holdsStudioPage(const std::string& folder)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(folder) / "index.html", error) &&
-           std::filesystem::is_regular_file(std::filesystem::path(folder) / "quorbel.wasm", error);
-}
-
 StudioServer::StudioServer(const std::string& folder) : server_(std::make_unique<httplib::Server>())
 {
     if (!holdsStudioPage(folder)) {
-        throw runtimeError("no built studio page in " + inQuotes(folder) +
-                           " (index.html and quorbel.wasm): run 'make studio', or give the folder with --root");
+        throw runtimeError(missingPageMessage(folder));
     }
     // Address reuse for a quick restart, but no port sharing: a second
     // studio on a taken port must fail rather than split its requests.

@@ -34,7 +34,5 @@ private:
     std::unique_ptr<httplib::Server> server_;
 };
 
-// The files a built page folder holds at least.
-bool holdsStudioPage(const std::string& folder);
 
 }  // namespace quorbel::tool

@@ -1,0 +1,124 @@
+#include "tools/quorbel/ChunkPipeline.h"
+
+#include <pthread.h>
+
+#include <csignal>
+
+#include "tools/quorbel/AudioFileReader.h"
+#include "tools/quorbel/AudioFileWriter.h"
+#include "tools/quorbel/FatalSignals.h"
+
+namespace quorbel::tool {
+
+namespace {
+
+// One chunk with the caller, one being read, one being written.
+constexpr std::size_t kChunkCount = 3;
+
+}  // namespace
+
+ChunkPipeline::ChunkPipeline(AudioFileReader& reader, AudioFileWriter& writer, std::size_t chunkFrames, int channels)
+    : reader_(reader), writer_(writer), chunks_(kChunkCount)
+{
+    for (Chunk& chunk : chunks_) {
+        chunk.frames.reset(new float[chunkFrames * static_cast<std::size_t>(channels)]);
+        chunk.capacity = chunkFrames;
+        free_.push_back(&chunk);
+    }
+    // The thread starts with the fatal signals held back, so that those sent
+    // to the process reach the main thread; see run() for the two it takes.
+    const FatalSignalBlock block;
+    thread_ = std::thread([this] { run(); });
+}
+
+ChunkPipeline::~ChunkPipeline()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+ChunkPipeline::Chunk* ChunkPipeline::next()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !read_.empty() || endOfInput_ || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    if (read_.empty()) return nullptr;
+    Chunk* chunk = read_.front();
+    read_.pop_front();
+    return chunk;
+}
+
+void ChunkPipeline::write(Chunk* chunk)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        written_.push_back(chunk);
+    }
+    changed_.notify_all();
+}
+
+void ChunkPipeline::finish()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return (written_.empty() && !writing_ && endOfInput_) || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+// Writing comes first, so that the output follows the input in order and no
+// more than three chunks are ever held; otherwise the thread reads ahead.
+void ChunkPipeline::run()
+{
+    // A write past the file-size limit or into a closed pipe raises its
+    // signal in the thread that writes: here. Held back, it would only fail
+    // the write; taken, it ends the tool as it would end any other.
+    sigset_t own;
+    sigemptyset(&own);
+    sigaddset(&own, SIGXFSZ);
+    sigaddset(&own, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] {
+            return stopping_ || !written_.empty() || (!endOfInput_ && !free_.empty());
+        });
+        if (stopping_) return;
+        try {
+            if (!written_.empty()) {
+                Chunk* chunk = written_.front();
+                written_.pop_front();
+                writing_ = true;
+                lock.unlock();
+                writer_.write(chunk->frames.get(), chunk->count);
+                lock.lock();
+                writing_ = false;
+                free_.push_back(chunk);
+            } else {
+                Chunk* chunk = free_.front();
+                free_.pop_front();
+                lock.unlock();
+                chunk->count = reader_.read(chunk->frames.get(), chunk->capacity);
+                lock.lock();
+                if (chunk->count == 0) {
+                    endOfInput_ = true;
+                    free_.push_back(chunk);
+                } else {
+                    read_.push_back(chunk);
+                }
+            }
+        } catch (...) {
+            if (!lock.owns_lock()) lock.lock();
+            writing_ = false;
+            failure_ = std::current_exception();
+            changed_.notify_all();
+            return;
+        }
+        changed_.notify_all();
+    }
+}
+
+}  // namespace quorbel::tool
