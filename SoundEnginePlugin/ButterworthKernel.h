@@ -44,14 +44,9 @@ struct ButterworthKernel : ButterworthRecursion<double> {
         return {{stage.a1, stage.a2, stage.b0, stage.b1, stage.b2, section.w1, section.w2, channel.bias}};
     }
 
+    // The memory back into the channel. A memory that a NaN or an infinity
+    // reached goes back as silence: it would stay so until cleared.
     void storeState(filters::ChannelState& channel) const
-    {
-        channel.sections[0] = filters::SectionState{w1, w2};
-        channel.bias = bias;
-    }
-
-    // As storeState, but a memory that is not finite goes back as silence.
-    void storeFiniteState(filters::ChannelState& channel) const
     {
         const bool finite = std::isfinite(w1) && std::isfinite(w2);
         channel.sections[0] = finite ? filters::SectionState{w1, w2} : filters::SectionState{};

@@ -73,15 +73,15 @@ BandChain QuorbelFX::GatherBandChain()
     return chain;
 }
 
-// A memory that a NaN or an infinity reached stays so until cleared: it is
-// cleared here, once per block, so the next block of finite input comes out
-// finite. The bias is no memory of the signal and goes on.
+// Once per block, a memory that is not finite is cleared on its way back, so
+// the next block of finite input comes out finite. The bias is no memory of
+// the signal and goes on.
 void QuorbelFX::ScatterBandChain(const BandChain& chain)
 {
-    if (chain.runs(0)) chain.band1.storeFiniteState(*butterworthBands_[0].channel);
-    if (chain.runs(1)) chain.band2.storeFiniteHistory(*peakingSections_[0]);
-    if (chain.runs(2)) chain.band3.storeFiniteHistory(*peakingSections_[1]);
-    if (chain.runs(3)) chain.band4.storeFiniteState(*butterworthBands_[1].channel);
+    if (chain.runs(0)) chain.band1.storeState(*butterworthBands_[0].channel);
+    if (chain.runs(1)) chain.band2.storeHistory(*peakingSections_[0]);
+    if (chain.runs(2)) chain.band3.storeHistory(*peakingSections_[1]);
+    if (chain.runs(3)) chain.band4.storeState(*butterworthBands_[1].channel);
 }
 
 }  // namespace quorbel
