@@ -19,22 +19,19 @@ struct ButterworthBand {
     const filters::StageChain* stages = nullptr;
     filters::ChannelState* channel = nullptr;
 
-    // Where the holder keeps each setting the band hands it (-1: it has no
-    // such parameter). A design fixes the places, so they are looked up
-    // once, when the band is built.
-    struct HolderPlaces {
+    // Where both filters, being of one design, keep each setting the band
+    // hands them (-1: the design has no such parameter). The design fixes
+    // the places, so they are looked up once, when the band is built.
+    struct ParamPlaces {
         int order = -1;
         int sampleRate = -1;
         int frequency = -1;
         int gain = -1;
         int q = -1;
     };
-    HolderPlaces holderPlaces{};
-
-    // For a redesign in place: where the processing filter keeps its cutoff
-    // and its gain (-1: it has none), and what its descriptors clamp them to.
-    int cutoffIndex = -1;
-    int gainIndex = -1;
+    ParamPlaces places{};
+    // What the processing filter's descriptors clamp the cutoff and the gain
+    // to, for a redesign in place.
     filters::ClampBounds cutoffBounds{};
     filters::ClampBounds gainBounds{};
 

@@ -20,19 +20,15 @@ void CreateFiltersOfDesign(AK::IAkPluginMemAlloc& allocator, ButterworthBand& ba
     band.processingFilter = processing;
     band.stages = processing != nullptr ? &processing->core().chain : nullptr;
     band.channel = processing != nullptr ? &processing->channelState(0) : nullptr;
-    if (processing != nullptr) {
-        band.cutoffIndex = processing->indexOfTag(ParamTag::Frequency);
-        band.gainIndex = processing->indexOfTag(ParamTag::Gain);
-        band.cutoffBounds = processing->describeParam(band.cutoffIndex).clampBounds();
-        if (band.gainIndex != -1) band.gainBounds = processing->describeParam(band.gainIndex).clampBounds();
-    }
-    auto* holder = NewFromHost<filters::RampedFilter<Design>>(allocator, __FILE__, __LINE__);
-    band.parameterHolder = holder;
-    if (holder != nullptr) {
-        band.holderPlaces = {holder->indexOfTag(ParamTag::Order), holder->indexOfTag(ParamTag::SampleRate),
-                             holder->indexOfTag(ParamTag::Frequency), holder->indexOfTag(ParamTag::Gain),
-                             holder->indexOfTag(ParamTag::Q)};
-    }
+    band.parameterHolder = NewFromHost<filters::RampedFilter<Design>>(allocator, __FILE__, __LINE__);
+    if (!band.isComplete()) return;
+
+    const DesignedFilter& filter = *processing;
+    band.places = {filter.indexOfTag(ParamTag::Order), filter.indexOfTag(ParamTag::SampleRate),
+                   filter.indexOfTag(ParamTag::Frequency), filter.indexOfTag(ParamTag::Gain),
+                   filter.indexOfTag(ParamTag::Q)};
+    band.cutoffBounds = filter.describeParam(band.places.frequency).clampBounds();
+    if (band.places.gain != -1) band.gainBounds = filter.describeParam(band.places.gain).clampBounds();
 }
 
 void DestroyFilter(AK::IAkPluginMemAlloc& allocator, DesignedFilter*& filter)
@@ -73,7 +69,7 @@ void QuorbelFX::ApplyBandSettings(ButterworthBand& band, const BandSettings& set
 
     // Every design takes order, rate and cutoff; the shelves take the gain
     // too; none takes Q.
-    const ButterworthBand::HolderPlaces& at = band.holderPlaces;
+    const ButterworthBand::ParamPlaces& at = band.places;
     const struct {
         int place;
         double value;
@@ -102,18 +98,18 @@ void QuorbelFX::ApplyBandSettings(ButterworthBand& band, const BandSettings& set
 void QuorbelFX::RedesignBand(ButterworthBand& band, const BandSettings& settings)
 {
     if (!band.isComplete()) return;
+    const auto frequency = static_cast<std::size_t>(band.places.frequency);
+    const int gain = band.places.gain;
     filters::ParamVector held = band.parameterHolder->currentParams();
-    held[static_cast<std::size_t>(band.holderPlaces.frequency)] = static_cast<double>(settings.frequencyHz);
-    if (band.holderPlaces.gain != -1) {
-        held[static_cast<std::size_t>(band.holderPlaces.gain)] = static_cast<double>(settings.gainDb);
-    }
+    held[frequency] = static_cast<double>(settings.frequencyHz);
+    if (gain != -1) held[static_cast<std::size_t>(gain)] = static_cast<double>(settings.gainDb);
     band.parameterHolder->holdParams(held);
 
     filters::ParamVector params = band.processingFilter->currentParams();
-    params[static_cast<std::size_t>(band.cutoffIndex)] =
+    params[frequency] =
         filters::ParamDescriptor::clampBetween(static_cast<double>(settings.frequencyHz), band.cutoffBounds);
-    if (band.gainIndex != -1) {
-        params[static_cast<std::size_t>(band.gainIndex)] =
+    if (gain != -1) {
+        params[static_cast<std::size_t>(gain)] =
             filters::ParamDescriptor::clampBetween(static_cast<double>(settings.gainDb), band.gainBounds);
     }
     band.processingFilter->assignParams(params);
