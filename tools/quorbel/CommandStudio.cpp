@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/quorbel/Command.h"
+#include "tools/quorbel/ProgramFolder.h"
 #include "tools/quorbel/StudioPage.h"
 #include "tools/quorbel/ToolError.h"
 
@@ -27,36 +27,20 @@ struct StudioOptions {
     std::string root;
 };
 
-// The page folder `make studio` installs next to the executable.
-std::string defaultRoot()
-{
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path folder = error ? std::filesystem::path(".") : executable.parent_path();
-    return (folder / "studio").string();
-}
-
-// The server program next to this one.
-std::string serverProgram()
-{
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path folder = error ? std::filesystem::path(".") : executable.parent_path();
-    return (folder / "quorbel-studio").string();
-}
-
 void runStudio(const StudioOptions& options)
 {
     if (options.port < 0 || options.port > 65535) {
         throw usageError("--port " + std::to_string(options.port) + ": a port lies between 1 and 65535 (0: any free one)");
     }
-    const std::string root = options.root.empty() ? defaultRoot() : options.root;
+    // The page `make studio` installs, and the server, are next to this program.
+    const std::string root = options.root.empty() ? besideThisProgram("studio") : options.root;
     if (!holdsStudioPage(root)) throw runtimeError(missingPageMessage(root));
 
-    const std::string program = serverProgram();
+    const std::string program = besideThisProgram("quorbel-studio");
     const std::string port = std::to_string(options.port);
-    std::vector<char*> arguments = {const_cast<char*>("quorbel-studio"), const_cast<char*>("--port"), const_cast<char*>(port.c_str()),
-                                    const_cast<char*>("--root"), const_cast<char*>(root.c_str())};
+    std::vector<char*> arguments = {const_cast<char*>("quorbel-studio"), const_cast<char*>("--port"),
+                                    const_cast<char*>(port.c_str()), const_cast<char*>("--root"),
+                                    const_cast<char*>(root.c_str())};
     if (options.open) arguments.push_back(const_cast<char*>("--open"));
     arguments.push_back(nullptr);
     std::fflush(stdout);

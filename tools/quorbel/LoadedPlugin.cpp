@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "SoundEnginePlugin/QuorbelFXIds.h"
+#include "tools/quorbel/ProgramFolder.h"
 #include "tools/quorbel/ToolError.h"
 
 namespace quorbel::tool {
@@ -17,12 +18,6 @@ LoadedPlugin::LoadedPlugin(const std::string& path)
     if (record_ == nullptr) throw runtimeError(library_.error());
 }
 
-std::string defaultPluginPath()
-{
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path folder = error ? std::filesystem::path(".") : executable.parent_path();
-    return (folder / hostkit::pluginFileName()).string();
-}
+std::string defaultPluginPath() { return besideThisProgram(hostkit::pluginFileName()); }
 
 }  // namespace quorbel::tool
