@@ -210,41 +210,28 @@ void HostSession::executeInterleaved(float* interleaved, std::size_t frames, AkU
     }
 }
 
-AKRESULT HostSession::termEffect()
+template <class Object>
+AKRESULT HostSession::term(Object*& object, HostCall call, OutOfOrder missing)
 {
-    if (effect_ == nullptr) {
-        decline(HostCall::TermEffect, OutOfOrder::NoEffect);
+    if (object == nullptr) {
+        decline(call, missing);
         return AK_NotImplemented;
     }
-    const AKRESULT result = effect_->Term(&allocator_);
-    effect_ = nullptr;
+    const AKRESULT result = object->Term(&allocator_);
+    object = nullptr;
     if (result != AK_Success) {
         RefusedCall refusal;
-        refusal.call = HostCall::TermEffect;
+        refusal.call = call;
         refusal.result = result;
         refuse(refusal);
     }
-    ended_ = params_ == nullptr;
+    ended_ = effect_ == nullptr && params_ == nullptr;
     return result;
 }
 
-AKRESULT HostSession::termParams()
-{
-    if (params_ == nullptr) {
-        decline(HostCall::TermParams, OutOfOrder::NoParameterObject);
-        return AK_NotImplemented;
-    }
-    const AKRESULT result = params_->Term(&allocator_);
-    params_ = nullptr;
-    if (result != AK_Success) {
-        RefusedCall refusal;
-        refusal.call = HostCall::TermParams;
-        refusal.result = result;
-        refuse(refusal);
-    }
-    ended_ = effect_ == nullptr;
-    return result;
-}
+AKRESULT HostSession::termEffect() { return term(effect_, HostCall::TermEffect, OutOfOrder::NoEffect); }
+
+AKRESULT HostSession::termParams() { return term(params_, HostCall::TermParams, OutOfOrder::NoParameterObject); }
 
 void HostSession::end()
 {

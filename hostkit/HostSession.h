@@ -164,6 +164,9 @@ private:
 
     void refuse(RefusedCall refusal) { refused_.push_back(refusal); }
     void decline(HostCall call, OutOfOrder why);
+    // Term on the effect or the parameter object, which both end so.
+    template <class Object>
+    AKRESULT term(Object*& object, HostCall call, OutOfOrder missing);
     void sendAutomation();
     bool allocatorProblems() const;
     std::string settingText(AkPluginParamID id) const;
