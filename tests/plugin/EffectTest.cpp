@@ -21,16 +21,6 @@ using HighPass = filters::ButterworthHighPassDesign;
 using LowShelf = filters::ButterworthLowShelfDesign;
 using HighShelf = filters::ButterworthHighShelfDesign;
 
-// Parameter IDs, per band: enable, channel, gain, frequency, then type (for
-// the Butterworth bands) and Q.
-struct BandIds {
-    AkPluginParamID enabled, channel, gain, frequency, type, q;
-};
-constexpr BandIds kBand1{0, 1, 2, 3, 4, 5};
-constexpr BandIds kBand2{6, 7, 8, 9, 0xFFFF, 10};
-constexpr BandIds kBand3{11, 12, 13, 14, 0xFFFF, 15};
-constexpr BandIds kBand4{16, 17, 18, 19, 20, 21};
-
 void configure(QuorbelSession& host, const BandIds& band, float channel, float gainDb, float frequencyHz, float q,
                float type = 0.0f)
 {

@@ -13,6 +13,16 @@
 
 namespace quorbel::test {
 
+// Parameter IDs, per band: enable, channel, gain, frequency, then type (for
+// the Butterworth bands) and Q.
+struct BandIds {
+    AkPluginParamID enabled, channel, gain, frequency, type, q;
+};
+constexpr BandIds kBand1{0, 1, 2, 3, 4, 5};
+constexpr BandIds kBand2{6, 7, 8, 9, 0xFFFF, 10};
+constexpr BandIds kBand3{11, 12, 13, 14, 0xFFFF, 15};
+constexpr BandIds kBand4{16, 17, 18, 19, 20, 21};
+
 // Bit-for-bit equality of two blocks, naming the first sample that differs.
 inline ::testing::AssertionResult sameOutput(const HostBlock& actual, const HostBlock& expected)
 {

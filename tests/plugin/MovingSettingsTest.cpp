@@ -129,13 +129,6 @@ TEST(MovingSettings, ClosedFormSectionsGiveTheWorkedStages)
 
 // ---- Sweeps ------------------------------------------------------------------
 
-struct BandIds {
-    AkPluginParamID enabled, channel, gain, frequency, type, q;
-};
-constexpr BandIds kBand1{0, 1, 2, 3, 4, 5};
-constexpr BandIds kBand2{6, 7, 8, 9, 0xFFFF, 10};
-constexpr BandIds kBand3{11, 12, 13, 14, 0xFFFF, 15};
-constexpr BandIds kBand4{16, 17, 18, 19, 20, 21};
 constexpr AkPluginParamID kEnables[] = {0, 6, 11, 16};
 
 enum class Kind { LowPass, HighPass, LowShelf, HighShelf, Peaking };
