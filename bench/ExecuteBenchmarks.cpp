@@ -51,23 +51,28 @@ void runBlocks(benchmark::State& state, BenchSession& session, Refill& blocks)
     state.SetItemsProcessed(state.iterations() * blocks.input.validFrames());
 }
 
-// Default settings: every band on, all four on the side signal.
-void BM_ExecuteDefault(benchmark::State& state)
+// Blocks of noise through the effect with `settings` applied (none: the
+// defaults).
+void runOnNoise(benchmark::State& state, void (*settings)(BenchSession&))
 {
     BenchSession session;
+    if (settings != nullptr) settings(session);
     Refill blocks = noiseRefill(state);
     runBlocks(state, session, blocks);
 }
+
+// Bands 1 and 4 off, the peaking bands alone on the side signal.
+void applyPeakingOnly(BenchSession& session) { session.apply({{0, 0}, {16, 0}, {8, 6}, {13, -6}}); }
+
+// Default settings: every band on, all four on the side signal.
+void BM_ExecuteDefault(benchmark::State& state) { runOnNoise(state, nullptr); }
 BENCHMARK(BM_ExecuteDefault)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
 
-void BM_ExecuteSplit(benchmark::State& state)
-{
-    BenchSession session;
-    applySplitSettings(session);
-    Refill blocks = noiseRefill(state);
-    runBlocks(state, session, blocks);
-}
+void BM_ExecuteSplit(benchmark::State& state) { runOnNoise(state, &applySplitSettings); }
 BENCHMARK(BM_ExecuteSplit)->Arg(1024);
+
+void BM_ExecutePeaking(benchmark::State& state) { runOnNoise(state, &applyPeakingOnly); }
+BENCHMARK(BM_ExecutePeaking)->Arg(1024);
 
 // Settings that move before every block, as a game drives them: both
 // Butterworth bands' cutoffs and both peaking bands' gains, each on a slow
@@ -130,18 +135,6 @@ void BM_ExecuteRebuild(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blocks.input.validFrames());
 }
 BENCHMARK(BM_ExecuteRebuild)->Arg(1024);
-
-// Bands 1 and 4 off, the peaking bands alone on the side signal.
-void applyPeakingOnly(BenchSession& session) { session.apply({{0, 0}, {16, 0}, {8, 6}, {13, -6}}); }
-
-void BM_ExecutePeaking(benchmark::State& state)
-{
-    BenchSession session;
-    applyPeakingOnly(session);
-    Refill blocks = noiseRefill(state);
-    runBlocks(state, session, blocks);
-}
-BENCHMARK(BM_ExecutePeaking)->Arg(1024);
 
 // One block of loud noise, then silence, the figure being the steady state
 // of the tail; beside each, the same routing on noise (BM_ExecuteDefault,
