@@ -63,6 +63,22 @@ test('the golden table through the wasm plug-in gives the hashes recorded from t
   }
 });
 
+// Frames start .. start + count - 1 of the golden signal through one block
+// of `effect`, into the same frames of the interleaved `output`.
+function processBlock(effect, output, start, count) {
+  effect.refreshViews();
+  for (let i = 0; i < count; i++) {
+    effect.left[i] = signal[2 * (start + i)];
+    effect.right[i] = signal[2 * (start + i) + 1];
+  }
+  effect.process(count, start);
+  effect.refreshViews();
+  for (let i = 0; i < count; i++) {
+    output[2 * (start + i)] = effect.left[i];
+    output[2 * (start + i) + 1] = effect.right[i];
+  }
+}
+
 test('the golden table through the page bridge in 128-frame quanta, settings in the block, gives the recorded hashes', () => {
   for (const c of cases) {
     let block = studio.defaultBlock();
@@ -70,18 +86,7 @@ test('the golden table through the page bridge in 128-frame quanta, settings in 
     const effect = studio.createEffect(c.rate, block);
     const output = new Float32Array(2 * frames);
     for (let start = 0; start < frames; start += 128) {
-      const count = Math.min(128, frames - start);
-      effect.refreshViews();
-      for (let i = 0; i < count; i++) {
-        effect.left[i] = signal[2 * (start + i)];
-        effect.right[i] = signal[2 * (start + i) + 1];
-      }
-      effect.process(count, start);
-      effect.refreshViews();
-      for (let i = 0; i < count; i++) {
-        output[2 * (start + i)] = effect.left[i];
-        output[2 * (start + i) + 1] = effect.right[i];
-      }
+      processBlock(effect, output, start, Math.min(128, frames - start));
     }
     effect.destroy();
     assert.equal(fnv1a(output), c.recorded, c.name);
@@ -105,19 +110,7 @@ function renderAutomated(rate, lanes, valueAt) {
         sent.set(lane.id, value);
       }
     }
-    [automated, driven].forEach((effect, e) => {
-      effect.refreshViews();
-      for (let i = 0; i < count; i++) {
-        effect.left[i] = signal[2 * (start + i)];
-        effect.right[i] = signal[2 * (start + i) + 1];
-      }
-      effect.process(count, start);
-      effect.refreshViews();
-      for (let i = 0; i < count; i++) {
-        outputs[e][2 * (start + i)] = effect.left[i];
-        outputs[e][2 * (start + i) + 1] = effect.right[i];
-      }
-    });
+    [automated, driven].forEach((effect, e) => processBlock(effect, outputs[e], start, count));
   }
   automated.destroy();
   driven.destroy();
