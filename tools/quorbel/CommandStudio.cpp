@@ -21,12 +21,6 @@ namespace quorbel::tool {
 
 namespace {
 
-struct StudioOptions {
-    int port = 0;
-    bool open = false;
-    std::string root;
-};
-
 void runStudio(const StudioOptions& options)
 {
     if (options.port < 0 || options.port > 65535) {

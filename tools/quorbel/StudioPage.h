@@ -1,9 +1,16 @@
 #pragma once
-// What a folder must hold to be served as Quorbel Studio.
+// What quorbel studio and its server, quorbel-studio, agree on: the options
+// the one hands the other, and what a folder must hold to be served.
 
 #include <string>
 
 namespace quorbel::tool {
+
+struct StudioOptions {
+    int port = 0;  // 0: any free one
+    bool open = false;
+    std::string root;
+};
 
 // index.html and quorbel.wasm at least.
 bool holdsStudioPage(const std::string& folder);

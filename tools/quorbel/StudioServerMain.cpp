@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "tools/quorbel/StudioPage.h"
 #include "tools/quorbel/StudioServer.h"
 #include "tools/quorbel/ToolError.h"
 
@@ -28,12 +29,6 @@ extern char** environ;
 namespace quorbel::tool {
 
 namespace {
-
-struct StudioOptions {
-    int port = 0;
-    bool open = false;
-    std::string root;
-};
 
 // The first program on PATH among `names`, or empty.
 std::string findOnPath(std::initializer_list<const char*> names)
