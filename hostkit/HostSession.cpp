@@ -195,19 +195,23 @@ void HostSession::prepareInterleaved(AkUInt16 blockFrames)
     }
 }
 
-void HostSession::executeInterleaved(float* interleaved, std::size_t frames, AkUInt16 blockFrames)
+std::size_t HostSession::executeInterleaved(float* interleaved, std::size_t frames, AkUInt16 blockFrames)
 {
-    if (blockFrames == 0) return;
+    if (blockFrames == 0) return 0;
     prepareInterleaved(blockFrames);
     HostBlock& block = *interleavedBlock_;
     const std::size_t channels = block.channels();
+    std::size_t blocks = 0;
     for (std::size_t start = 0; start < frames; start += blockFrames) {
         const auto count = static_cast<AkUInt16>(std::min<std::size_t>(blockFrames, frames - start));
         float* at = interleaved + start * channels;
         block.fill(at, count);
         execute(block);
         block.drain(at);
+        ++blocks;
+        if (hasProblems()) break;
     }
+    return blocks;
 }
 
 template <class Object>

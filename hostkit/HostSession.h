@@ -118,8 +118,10 @@ public:
     void execute(HostBlock& block) { execute(block.buffer()); }
     // `frames` interleaved frames of the format's channel count, in place,
     // through the session's own host block in blocks of `blockFrames` (uMaxFrames);
-    // the last block holds what is left.
-    void executeInterleaved(float* interleaved, std::size_t frames, AkUInt16 blockFrames);
+    // the last block holds what is left. Stops after the first block that
+    // leaves the session with a problem: what follows would not be what the
+    // host asked for. Returns the blocks run.
+    std::size_t executeInterleaved(float* interleaved, std::size_t frames, AkUInt16 blockFrames);
     // Makes that host block now, for blocks of `blockFrames`, rather than at
     // the first executeInterleaved; where it lies in memory against the
     // host's own frames can matter to the speed of the copies between them.

@@ -231,6 +231,20 @@ TEST_F(HostSessionTest, WhatThePluginKeptFreedWronglyOrOverranIsReportedAfterTer
     }
 }
 
+TEST_F(HostSessionTest, InterleavedFramesStopAfterTheFirstBlockWithAProblem)
+{
+    behaviour().executeRequest = 24;
+    HostSession session(recordingRecord());
+    ASSERT_TRUE(session.start());
+    // Each block asks for one request: refuse the third block's.
+    session.allocator().failRequest(session.allocator().requestCount() + 2);
+    callLog().clear();
+    std::vector<float> frames(2 * 10);
+    EXPECT_EQ(session.executeInterleaved(frames.data(), 10, 2), 3u);
+    EXPECT_EQ(callLog().size(), 3u);
+    EXPECT_TRUE(session.hasProblems());
+}
+
 TEST_F(HostSessionTest, AutomationSendsEachChangedValueBeforeTheBlockItBelongsTo)
 {
     // At 10 Hz in blocks of 2 frames, block b starts at t = 0.2 b. Setting 3

@@ -54,15 +54,11 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
     summary.sampleRate = reader.sampleRate();
     {
         ChunkPipeline pipeline(reader, writer, chunkFrames(request.blockSize), reader.channels());
-        const std::size_t channels = static_cast<std::size_t>(reader.channels());
         while (ChunkPipeline::Chunk* chunk = pipeline.next()) {
-            for (std::size_t start = 0; start < chunk->count; start += request.blockSize) {
-                const std::size_t frames = std::min<std::size_t>(request.blockSize, chunk->count - start);
-                session.executeInterleaved(chunk->frames.get() + start * channels, frames, request.blockSize);
-                // A refused request leaves the block as it came; the output would not be what was asked for.
-                checkSession(session, plugin.path());
-                ++summary.blocks;
-            }
+            summary.blocks += static_cast<std::int64_t>(
+                session.executeInterleaved(chunk->frames.get(), chunk->count, request.blockSize));
+            // A refused request leaves a block as it came; the output would not be what was asked for.
+            checkSession(session, plugin.path());
             pipeline.write(chunk);
             summary.frames += static_cast<std::int64_t>(chunk->count);
             progress.update(summary.frames, reader.frames());
