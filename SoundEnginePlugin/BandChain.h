@@ -23,6 +23,16 @@ struct BandChain {
     static constexpr bool runsIn(unsigned running, int band) { return (running >> band & 1u) != 0; }
     bool runs(int band) const { return runsIn(running, band); }
 
+    // A running band's memory that a NaN or an infinity reached becomes
+    // silence, so that the next block of finite input comes out finite.
+    void clearNonFiniteMemory()
+    {
+        if (runs(0)) band1.clearNonFiniteMemory();
+        if (runs(1)) band2.clearNonFiniteMemory();
+        if (runs(2)) band3.clearNonFiniteMemory();
+        if (runs(3)) band4.clearNonFiniteMemory();
+    }
+
     // Every running band over samples 0 to count - 1 of its buffer. Each band
     // takes the samples in order, and bands on the same buffer take each
     // sample in band order, so the result is that of running the bands one

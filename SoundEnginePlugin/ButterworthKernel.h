@@ -44,13 +44,18 @@ struct ButterworthKernel : ButterworthRecursion<double> {
         return {{stage.a1, stage.a2, stage.b0, stage.b1, stage.b2, section.w1, section.w2, channel.bias}};
     }
 
-    // The memory back into the channel. A memory that a NaN or an infinity
-    // reached goes back as silence: it would stay so until cleared.
+    // The memory back into the channel.
     void storeState(filters::ChannelState& channel) const
     {
-        const bool finite = std::isfinite(w1) && std::isfinite(w2);
-        channel.sections[0] = finite ? filters::SectionState{w1, w2} : filters::SectionState{};
+        channel.sections[0] = filters::SectionState{w1, w2};
         channel.bias = bias;
+    }
+
+    // A memory that a NaN or an infinity reached becomes silence: it would
+    // stay so until cleared. The bias is no memory of the signal and goes on.
+    void clearNonFiniteMemory()
+    {
+        if (!std::isfinite(w1) || !std::isfinite(w2)) w1 = w2 = 0.0;
     }
 
     // In double, the result rounded to float.

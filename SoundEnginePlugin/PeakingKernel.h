@@ -43,12 +43,15 @@ struct PeakingKernel : PeakingRecursion<float> {
         return {{section.b0, section.b1, section.b2, section.a1, section.a2, h.x1, h.x2, h.y1, h.y2}};
     }
 
-    // The history back into the section; one that is not finite goes back as
-    // silence.
-    void storeHistory(PeakingSection& section) const
+    // The history back into the section.
+    void storeHistory(PeakingSection& section) const { section.histories[0] = PeakingHistory{x1, x2, y1, y2}; }
+
+    // A history that a NaN or an infinity reached becomes silence.
+    void clearNonFiniteMemory()
     {
-        const bool finite = std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2);
-        section.histories[0] = finite ? PeakingHistory{x1, x2, y1, y2} : PeakingHistory{0.0f, 0.0f, 0.0f, 0.0f};
+        if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2)) {
+            x1 = x2 = y1 = y2 = 0.0f;
+        }
     }
 };
 

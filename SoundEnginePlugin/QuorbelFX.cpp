@@ -19,6 +19,9 @@ AKRESULT QuorbelFX::Term(AK::IAkPluginMemAlloc* allocator)
 
 AKRESULT QuorbelFX::Reset()
 {
+    // A reset clears the memory and keeps the bias going, which the objects
+    // hold only once the chain is back in them.
+    StoreBandChain();
     ResetBand(butterworthBands_[0]);
     if (peakingSections_[0] != nullptr) peakingSections_[0]->zeroAll();
     ResetBand(butterworthBands_[1]);
@@ -92,6 +95,7 @@ bool QuorbelFX::BuildBands()
     }
     // The sections get their coefficients in the first block that runs them.
     peakingDesigned_ = {false, false};
+    chainCurrent_ = false;
     return complete;
 }
 
@@ -101,6 +105,7 @@ void QuorbelFX::ReleaseBands(AK::IAkPluginMemAlloc* allocator)
         if (section != nullptr) allocator->Free(section);
         section = nullptr;
     };
+    chainCurrent_ = false;
     ReleaseBand(butterworthBands_[0], *allocator);
     releaseSection(peakingSections_[0]);
     ReleaseBand(butterworthBands_[1], *allocator);

@@ -73,11 +73,13 @@ private:
     // they can run.
     void DesignPeakingBand(int slot, const BandSettings& settings);
 
-    // Bands 1 to 4 over the block: gathered from the band objects into one
-    // band chain, run, and their state written back.
+    // Bands 1 to 4 over the block, through the band chain. The chain is
+    // gathered from the band objects in the first block after they changed,
+    // and from then on holds the bands' state; it goes back into the objects
+    // before they change again.
     void RunBands(AkUInt32 frames);
     BandChain GatherBandChain();
-    void ScatterBandChain(const BandChain& chain);
+    void StoreBandChain();
 
     QuorbelFXParams* params_ = nullptr;
     AK::IAkPluginMemAlloc* allocator_ = nullptr;
@@ -93,6 +95,11 @@ private:
     // settings, and whether those have both poles inside the unit circle.
     std::array<bool, 2> peakingDesigned_{};
     std::array<bool, 2> peakingRuns_{};
+
+    // What the blocks run with, and whether it holds the bands as they are
+    // now: false until the first block after the band objects change.
+    BandChain chain_{};
+    bool chainCurrent_ = false;
 };
 
 // The effect factory: a new instance from `allocator`, or null.

@@ -1,7 +1,9 @@
-// Bands 1 to 4 of a block through the band chain: what each band runs with
-// is taken from its objects, the chain runs them all, and what changed goes
-// back into the objects. A band runs exactly when running it one after
-// another with the others would have touched the buffer.
+// Bands 1 to 4 of a block through the band chain. What each band runs with
+// is taken from its objects in the first block after they changed; the chain
+// then carries the bands' coefficients and state from block to block, with
+// nothing to gather or write back, until the next change takes the state back
+// into the objects. A band runs exactly when running it one after another
+// with the others would have touched the buffer.
 
 #include "SoundEnginePlugin/QuorbelFX.h"
 #include "filters/DesignCore.h"
@@ -33,11 +35,20 @@ bool GatherPeakingBand(const PeakingSection* section, AkUInt8 enabled, bool runs
 
 }  // namespace
 
+// Once per block, a memory that is not finite is cleared, so the next block
+// of finite input comes out finite.
 void QuorbelFX::RunBands(AkUInt32 frames)
 {
-    BandChain chain = GatherBandChain();
-    chain.run(static_cast<int>(frames));
-    ScatterBandChain(chain);
+    if (!chainCurrent_) {
+        chain_ = GatherBandChain();
+        chainCurrent_ = true;
+    }
+    // The scratch buffers are new in every block.
+    const EqSettings& s = applied_;
+    chain_.buffers = {TargetBuffer(s.band1Channel), TargetBuffer(s.band2Channel), TargetBuffer(s.band3Channel),
+                      TargetBuffer(s.band4Channel)};
+    chain_.run(static_cast<int>(frames));
+    chain_.clearNonFiniteMemory();
 }
 
 // Settings without a stable section (Q <= 0, a frequency whose angle gives
@@ -68,20 +79,18 @@ BandChain QuorbelFX::GatherBandChain()
     for (int band = 0; band < BandChain::kBandCount; ++band) {
         if (runs[band]) chain.running |= 1u << band;
     }
-    chain.buffers = {TargetBuffer(s.band1Channel), TargetBuffer(s.band2Channel), TargetBuffer(s.band3Channel),
-                     TargetBuffer(s.band4Channel)};
     return chain;
 }
 
-// Once per block, a memory that is not finite is cleared on its way back, so
-// the next block of finite input comes out finite. The bias is no memory of
-// the signal and goes on.
-void QuorbelFX::ScatterBandChain(const BandChain& chain)
+// The bias goes back with the memory: a band carried across a change keeps both.
+void QuorbelFX::StoreBandChain()
 {
-    if (chain.runs(0)) chain.band1.storeState(*butterworthBands_[0].channel);
-    if (chain.runs(1)) chain.band2.storeHistory(*peakingSections_[0]);
-    if (chain.runs(2)) chain.band3.storeHistory(*peakingSections_[1]);
-    if (chain.runs(3)) chain.band4.storeState(*butterworthBands_[1].channel);
+    if (!chainCurrent_) return;
+    if (chain_.runs(0)) chain_.band1.storeState(*butterworthBands_[0].channel);
+    if (chain_.runs(1)) chain_.band2.storeHistory(*peakingSections_[0]);
+    if (chain_.runs(2)) chain_.band3.storeHistory(*peakingSections_[1]);
+    if (chain_.runs(3)) chain_.band4.storeState(*butterworthBands_[1].channel);
+    chainCurrent_ = false;
 }
 
 }  // namespace quorbel

@@ -16,6 +16,7 @@ namespace quorbel {
 
 void QuorbelFX::ApplySettingChanges()
 {
+    StoreBandChain();
     const EqSettings& now = params_->settings;
     UpdateButterworthBand(0, bandSettings(applied_, 1), bandSettings(now, 1));
     UpdateButterworthBand(1, bandSettings(applied_, 4), bandSettings(now, 4));
