@@ -162,19 +162,19 @@ template <unsigned Running, class Layout, int... Beyond>
     (finishingStep<Running, Layout, Beyond>(kernels, count), ...);
 }
 
-// A band's outputs on their way to the next band in the linked layout:
-// slot 0 holds the output of the step before, the last slot the output of
-// kSkew steps before, which the next band takes now.
+// Band 1's outputs on their way to band 2 in the linked layout: slot 0 holds
+// the output of the step before, the last slot the output of kSkew steps
+// before, which band 2 takes now.
 struct Handoff {
     static constexpr int kSteps = LinkedLayout::kSkew;
     float outputs[kSteps];
 
-    // At step `first`, from the buffer: the band at `offset` wrote its
-    // outputs there, and the next band has not reached them yet.
-    static Handoff fromBuffer(const float* samples, int first, int offset)
+    // At step `first`, from the buffer: band 1 wrote its outputs there, and
+    // band 2 has not reached them yet.
+    static Handoff fromBuffer(const float* samples, int first)
     {
         Handoff h;
-        for (int i = 0; i < kSteps; ++i) h.outputs[i] = samples[first - 1 - i - offset];
+        for (int i = 0; i < kSteps; ++i) h.outputs[i] = samples[first - 1 - i];
         return h;
     }
     float due() const { return outputs[kSteps - 1]; }
@@ -187,32 +187,34 @@ struct Handoff {
 
 // The full steps of the four bands on one buffer. Every band still writes its
 // output into the buffer, where the steps after the loop find it, but the next
-// band takes it from a handoff, without waiting for the trip through memory.
+// band takes it from registers, without waiting for the trip through memory.
 [[gnu::always_inline]] inline void linkedSteps(Kernels& kernels, int first, int last)
 {
+    static_assert(LinkedLayout::kSkew == 3, "the peaking pair's y1 and y2 hold the two steps after its handoff");
     constexpr int offset2 = LinkedLayout::offsetOf(1);
     constexpr int offset3 = LinkedLayout::offsetOf(2);
     constexpr int offset4 = LinkedLayout::offsetOf(3);
     float* const samples = kernels.buffers[0];
     ButterworthKernelPair butterworth = ButterworthKernelPair::of(kernels.band1, kernels.band4);
     PeakingKernelPair peaking = PeakingKernelPair::of(kernels.band2, kernels.band3);
-    Handoff from1 = Handoff::fromBuffer(samples, first, 0);
-    Handoff from2 = Handoff::fromBuffer(samples, first, offset2);
-    Handoff from3 = Handoff::fromBuffer(samples, first, offset3);
+    Handoff fromBand1 = Handoff::fromBuffer(samples, first);
+    // The peaking pair's output of three steps before: band 2's for band 3,
+    // band 3's for band 4. Its y2 and y1 hold the two steps after that.
+    Float4 peakingBefore = {samples[first - 3 - offset2], samples[first - 3 - offset3]};
 
     for (int step = first; step < last; ++step) {
         const Double2 butterworthOut = butterworth.ButterworthRecursion::step(
-            Double2{static_cast<double>(samples[step]), static_cast<double>(from3.due())});
-        const Float4 peakingOut = peaking.PeakingRecursion::step(Float4{from1.due(), from2.due()});
+            Double2{static_cast<double>(samples[step]), static_cast<double>(peakingBefore[1])});
+        const Float4 peakingNext = peaking.y2;
+        const Float4 peakingOut = peaking.PeakingRecursion::step(Float4{fromBand1.due(), peakingBefore[0]});
+        peakingBefore = peakingNext;
 
         const float out1 = static_cast<float>(butterworthOut[0]);
         samples[step] = out1;
         samples[step - offset2] = peakingOut[0];
         samples[step - offset3] = peakingOut[1];
         samples[step - offset4] = static_cast<float>(butterworthOut[1]);
-        from1.push(out1);
-        from2.push(peakingOut[0]);
-        from3.push(peakingOut[1]);
+        fromBand1.push(out1);
     }
     butterworth.storeState(kernels.band1, kernels.band4);
     peaking.storeHistory(kernels.band2, kernels.band3);
