@@ -54,13 +54,13 @@ public:
     {
     }
 
-    // Step `step`, in which the bands in Inside have their sample inside the
+    // Step `i`, in which the bands in Inside have their sample inside the
     // block. The others run on a stand-in, zero or what the band before them
     // handed on, and store nothing.
     template <unsigned Inside>
-    [[gnu::always_inline]] void step(int step)
+    [[gnu::always_inline]] void step(int i)
     {
-        const float in1 = (Inside & kBand1) != 0 ? samples_[step] : 0.0f;
+        const float in1 = (Inside & kBand1) != 0 ? samples_[i] : 0.0f;
         const Double2 butterworthOut = butterworth_.ButterworthRecursion::step(
             Double2{static_cast<double>(in1), static_cast<double>(peakingBefore_[1])});
         // The peaking pair's y2 is its output of two steps before; after
@@ -71,10 +71,10 @@ public:
 
         const float out1 = static_cast<float>(butterworthOut[0]);
         fromBand1_.push(out1);
-        if constexpr ((Inside & kBand1) != 0) samples_[step] = out1;
-        if constexpr ((Inside & kBand2) != 0) samples_[step - kOffset2] = peakingOut[0];
-        if constexpr ((Inside & kBand3) != 0) samples_[step - kOffset3] = peakingOut[1];
-        if constexpr ((Inside & kBand4) != 0) samples_[step - kOffset4] = static_cast<float>(butterworthOut[1]);
+        if constexpr ((Inside & kBand1) != 0) samples_[i] = out1;
+        if constexpr ((Inside & kBand2) != 0) samples_[i - kOffset2] = peakingOut[0];
+        if constexpr ((Inside & kBand3) != 0) samples_[i - kOffset3] = peakingOut[1];
+        if constexpr ((Inside & kBand4) != 0) samples_[i - kOffset4] = static_cast<float>(butterworthOut[1]);
     }
 
     template <unsigned Inside, int... Steps>
