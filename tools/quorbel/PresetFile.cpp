@@ -1,5 +1,6 @@
 #include "tools/quorbel/PresetFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -32,9 +33,12 @@ std::string readAtMost(const std::string& path, std::size_t limit, const std::st
     if (fstat(descriptor, &status) != 0) throw runtimeError("cannot read " + inQuotes(path) + ": " + reason());
     if (S_ISDIR(status.st_mode)) throw runtimeError("cannot read " + inQuotes(path) + ": it is a directory");
 
-    std::string bytes(limit + 1, '\0');
+    // The buffer grows with what arrives, up to one byte past the limit: a
+    // preset of a few hundred bytes touches a few pages, not a whole MiB.
+    std::string bytes;
     std::size_t got = 0;
-    while (got < bytes.size()) {
+    while (got <= limit) {
+        if (got == bytes.size()) bytes.resize(std::min(limit + 1, std::max<std::size_t>(4096, 2 * bytes.size())));
         const ssize_t n = read(descriptor, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw runtimeError("cannot read " + inQuotes(path) + ": " + reason());
