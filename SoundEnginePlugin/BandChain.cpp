@@ -7,8 +7,7 @@
 // latencies overlap, while every band still takes its samples in order and
 // every sample still meets the bands in band order. When both Butterworth
 // bands run, or both peaking bands, the two share one vector, a band per lane.
-// All four bands on one buffer go through LinkedBandChain, which does the same
-// with a shorter skew.
+// When all four bands run, LinkedBandChain does the same with a shorter skew.
 
 #include "SoundEnginePlugin/BandChain.h"
 
@@ -233,8 +232,7 @@ constexpr auto kRunners = runnersFor(std::make_integer_sequence<unsigned, 1u << 
 void BandChain::run(int count)
 {
     if (count <= 0 || running == 0) return;
-    const bool oneBuffer = buffers[1] == buffers[0] && buffers[2] == buffers[0] && buffers[3] == buffers[0];
-    if (running == 15u && oneBuffer && runLinkedBands(*this, count)) return;
+    if (running == 15u && runLinkedBands(*this, count)) return;
     kRunners[running & ((1u << kBandCount) - 1u)](*this, count);
 }
 

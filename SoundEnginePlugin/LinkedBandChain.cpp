@@ -1,15 +1,22 @@
-// Four bands on one buffer, skewed as in the general band chain, but each band
-// takes its input straight from the registers of the band before it, three
-// steps after that band made it: in step i band 1 works on sample i, band 2
-// on i - 3, band 3 on i - 6, band 4 on i - 9. Bands 1 and 4 share one vector,
-// bands 2 and 3 another, and every step runs both vectors whole, also at the
-// two ends of the block, where a band's sample lies outside it: there the
-// band runs on a stand-in input, nothing of it is stored, and its state is
-// put back to what it was before its first real step, or taken after its
-// last. So every step costs what a step in the middle of the block costs.
+// All four bands, skewed as in the general band chain, but each band that
+// follows another on the same buffer takes its input straight from the
+// registers of that band, three steps after the band made it. A band that is
+// first on its buffer starts with the block; one that follows another works
+// three samples behind it. With all four on one buffer, in step i band 1
+// works on sample i, band 2 on i - 3, band 3 on i - 6, band 4 on i - 9; with
+// bands 1 and 2 on mid and 3 and 4 on side, bands 1 and 3 on sample i and
+// bands 2 and 4 on i - 3.
+//
+// Bands 1 and 4 share one vector, bands 2 and 3 another, and every step runs
+// both vectors whole, also at the two ends of the block, where a band's
+// sample lies outside it: there the band runs on a stand-in input, nothing of
+// it is stored, and its state is put back to what it was before its first
+// real step, or taken after its last. So every step costs what a step in the
+// middle of the block costs.
 
 #include "SoundEnginePlugin/LinkedBandChain.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "SoundEnginePlugin/ButterworthKernelPair.h"
@@ -20,20 +27,65 @@ namespace quorbel {
 namespace {
 
 constexpr int kSkew = 3;
-constexpr int kOffset2 = kSkew;
-constexpr int kOffset3 = 2 * kSkew;
-constexpr int kOffset4 = 3 * kSkew;
-constexpr int kLag = kOffset4;
+
+// Where a band takes its input: its buffer, or the output of the nearest
+// band before it on the same buffer.
+enum class From { Buffer, Band1, Band2, Band3 };
 
 // Which bands have their sample inside the block in a step: bit b for band b + 1.
-constexpr unsigned kBand1 = 1u;
-constexpr unsigned kBand2 = 2u;
-constexpr unsigned kBand3 = 4u;
-constexpr unsigned kBand4 = 8u;
+using BandSet = unsigned;
 
-// Band 1's outputs on their way to band 2: slot 0 holds the output of the
-// step before, the last slot the output of kSkew steps before, which band 2
-// takes now.
+// The inputs of bands 2, 3 and 4 (band 1 always reads its buffer), and what
+// follows from them: the step each band starts in.
+template <From In2, From In3, From In4>
+struct Links {
+    static constexpr From kInputs[4] = {From::Buffer, In2, In3, In4};
+
+    static constexpr int offsetOf(int band)
+    {
+        const From in = kInputs[band];
+        return in == From::Buffer ? 0 : offsetOf(static_cast<int>(in) - 1) + kSkew;
+    }
+    static constexpr int kLag = std::max(std::max(offsetOf(1), offsetOf(2)), offsetOf(3));
+
+    // Whether a band runs on band 1's buffer. A band first on its buffer,
+    // other than band 1, is first on the other one.
+    static constexpr bool onFirstBuffer(int band)
+    {
+        const From in = kInputs[band];
+        if (in == From::Buffer) return band == 0;
+        return onFirstBuffer(static_cast<int>(in) - 1);
+    }
+
+    // The bands that start `steps` steps after the block does.
+    static constexpr BandSet startingAt(int steps)
+    {
+        BandSet set = 0;
+        for (int band = 0; band < 4; ++band) set |= offsetOf(band) == steps ? 1u << band : 0u;
+        return set;
+    }
+    // The bands whose samples lie inside the block `steps` steps after it
+    // started, while the first of them still has its own.
+    static constexpr BandSet insideAfterStart(int steps)
+    {
+        BandSet set = 0;
+        for (int band = 0; band < 4; ++band) set |= offsetOf(band) <= steps ? 1u << band : 0u;
+        return set;
+    }
+    // The bands that still have samples `steps` steps after the block's last.
+    static constexpr BandSet insideAfterEnd(int steps)
+    {
+        BandSet set = 0;
+        for (int band = 0; band < 4; ++band) set |= offsetOf(band) > steps ? 1u << band : 0u;
+        return set;
+    }
+};
+
+constexpr bool holds(BandSet set, int band) { return (set >> band & 1u) != 0; }
+
+// Band 1's outputs on their way to the band after it: slot 0 holds the
+// output of the step before, the last slot the output of kSkew steps before,
+// which that band takes now.
 struct Handoff {
     float outputs[kSkew];
 
@@ -45,10 +97,13 @@ struct Handoff {
     }
 };
 
+template <class Links>
 class LinkedChain {
 public:
     explicit LinkedChain(const BandChain& chain)
-        : samples_(chain.buffers[0]),
+        : first_(chain.buffers[0]),
+          second_(chain.buffers[1] != first_ ? chain.buffers[1] : chain.buffers[2] != first_ ? chain.buffers[2]
+                                                                                            : chain.buffers[3]),
           butterworth_(ButterworthKernelPair::of(chain.band1, chain.band4)),
           peaking_(PeakingKernelPair::of(chain.band2, chain.band3))
     {
@@ -57,56 +112,95 @@ public:
     // Step `i`, in which the bands in Inside have their sample inside the
     // block. The others run on a stand-in, zero or what the band before them
     // handed on, and store nothing.
-    template <unsigned Inside>
+    template <BandSet Inside>
     [[gnu::always_inline]] void step(int i)
     {
-        const float in1 = (Inside & kBand1) != 0 ? samples_[i] : 0.0f;
-        const Double2 butterworthOut = butterworth_.ButterworthRecursion::step(
-            Double2{static_cast<double>(in1), static_cast<double>(peakingBefore_[1])});
+        const float in1 = input<Inside, 0>(i);
+        const float in2 = input<Inside, 1>(i);
+        const float in3 = input<Inside, 2>(i);
+        const float in4 = input<Inside, 3>(i);
+        const Double2 butterworthOut =
+            butterworth_.ButterworthRecursion::step(Double2{static_cast<double>(in1), static_cast<double>(in4)});
         // The peaking pair's y2 is its output of two steps before; after
-        // this step it is the output of three, which bands 3 and 4 take next.
+        // this step it is the output of three, which the bands after it take.
         const Float4 peakingNext = peaking_.y2;
-        const Float4 peakingOut = peaking_.PeakingRecursion::step(Float4{fromBand1_.due(), peakingBefore_[0]});
+        const Float4 peakingOut = peaking_.PeakingRecursion::step(Float4{in2, in3});
         peakingBefore_ = peakingNext;
 
         const float out1 = static_cast<float>(butterworthOut[0]);
         fromBand1_.push(out1);
-        if constexpr ((Inside & kBand1) != 0) samples_[i] = out1;
-        if constexpr ((Inside & kBand2) != 0) samples_[i - kOffset2] = peakingOut[0];
-        if constexpr ((Inside & kBand3) != 0) samples_[i - kOffset3] = peakingOut[1];
-        if constexpr ((Inside & kBand4) != 0) samples_[i - kOffset4] = static_cast<float>(butterworthOut[1]);
+        store<Inside, 0>(i, out1);
+        store<Inside, 1>(i, peakingOut[0]);
+        store<Inside, 2>(i, peakingOut[1]);
+        store<Inside, 3>(i, static_cast<float>(butterworthOut[1]));
     }
 
-    template <unsigned Inside, int... Steps>
+    template <BandSet Inside, int... Steps>
     [[gnu::always_inline]] void steps(int first, std::integer_sequence<int, Steps...>)
     {
         (step<Inside>(first + Steps), ...);
     }
 
-    // Band 2 and band 3 start their real steps with the history they came
-    // with, band 4 with its memory and bias.
-    void restoreBand2(const PeakingKernel& band) { setLane(peaking_, 0, band); }
-    void restoreBand3(const PeakingKernel& band) { setLane(peaking_, 1, band); }
-    void restoreBand4(const ButterworthKernel& band)
+    // A band that starts late starts its real steps with the state it came
+    // with; every band leaves with the state of its last real step.
+    void restore(BandSet bands, const BandChain& chain)
     {
-        butterworth_.w1[1] = band.w1;
-        butterworth_.w2[1] = band.w2;
-        butterworth_.bias[1] = band.bias;
+        if (holds(bands, 1)) setLane(peaking_, 0, chain.band2);
+        if (holds(bands, 2)) setLane(peaking_, 1, chain.band3);
+        if (holds(bands, 3)) setLane(butterworth_, 1, chain.band4);
+    }
+    void take(BandSet bands, BandChain& chain) const
+    {
+        if (holds(bands, 0)) takeLane(butterworth_, 0, chain.band1);
+        if (holds(bands, 1)) takeLane(peaking_, 0, chain.band2);
+        if (holds(bands, 2)) takeLane(peaking_, 1, chain.band3);
+        if (holds(bands, 3)) takeLane(butterworth_, 1, chain.band4);
     }
 
-    // And each band's state after its last real step.
-    void takeBand1(ButterworthKernel& band) const { takeLane(butterworth_, 0, band); }
-    void takeBand2(PeakingKernel& band) const { takeLane(peaking_, 0, band); }
-    void takeBand3(PeakingKernel& band) const { takeLane(peaking_, 1, band); }
-    void takeBand4(ButterworthKernel& band) const { takeLane(butterworth_, 1, band); }
-
 private:
+    template <BandSet Inside, int Band>
+    [[gnu::always_inline]] float input(int i) const
+    {
+        constexpr From in = Links::kInputs[Band];
+        if constexpr (in == From::Band1) {
+            return fromBand1_.due();
+        } else if constexpr (in == From::Band2) {
+            return peakingBefore_[0];
+        } else if constexpr (in == From::Band3) {
+            return peakingBefore_[1];
+        } else if constexpr (holds(Inside, Band)) {
+            return bufferOf<Band>()[i - Links::offsetOf(Band)];
+        } else {
+            return 0.0f;
+        }
+    }
+
+    template <BandSet Inside, int Band>
+    [[gnu::always_inline]] void store(int i, float output)
+    {
+        if constexpr (holds(Inside, Band)) bufferOf<Band>()[i - Links::offsetOf(Band)] = output;
+    }
+
+    // Known when compiling, so that the compiler sees which samples of one
+    // buffer a step reads and writes.
+    template <int Band>
+    [[gnu::always_inline]] float* bufferOf() const
+    {
+        return Links::onFirstBuffer(Band) ? first_ : second_;
+    }
+
     static void setLane(PeakingKernelPair& pair, int lane, const PeakingKernel& band)
     {
         pair.x1[lane] = band.x1;
         pair.x2[lane] = band.x2;
         pair.y1[lane] = band.y1;
         pair.y2[lane] = band.y2;
+    }
+    static void setLane(ButterworthKernelPair& pair, int lane, const ButterworthKernel& band)
+    {
+        pair.w1[lane] = band.w1;
+        pair.w2[lane] = band.w2;
+        pair.bias[lane] = band.bias;
     }
     static void takeLane(const PeakingKernelPair& pair, int lane, PeakingKernel& band)
     {
@@ -122,49 +216,84 @@ private:
         band.bias = pair.bias[lane];
     }
 
-    float* samples_;
+    float* first_;   // band 1's buffer
+    float* second_;  // the other one, where a band runs on it
     ButterworthKernelPair butterworth_;  // band 1, band 4
     PeakingKernelPair peaking_;          // band 2, band 3
-    // What each band hands on to the next: band 1's last kSkew outputs, and
-    // the peaking pair's output of kSkew steps before (band 2's for band 3,
-    // band 3's for band 4).
+    // What each band hands on: band 1's last kSkew outputs, and the peaking
+    // pair's output of kSkew steps before (band 2's and band 3's).
     Handoff fromBand1_{};
     Float4 peakingBefore_{};
 };
 
-template <unsigned Inside>
-[[gnu::always_inline]] inline void edgeSteps(LinkedChain& linked, int first)
+// The first kLag steps, kSkew at a time: before each group the bands that
+// start there get their own state back.
+template <class Links, int Group = 0>
+[[gnu::always_inline]] inline void startingSteps(LinkedChain<Links>& linked, const BandChain& chain)
 {
-    linked.steps<Inside>(first, std::make_integer_sequence<int, kSkew>{});
+    if constexpr (Group * kSkew < Links::kLag) {
+        constexpr int first = Group * kSkew;
+        if constexpr (Group > 0) linked.restore(Links::startingAt(first), chain);
+        linked.template steps<Links::insideAfterStart(first)>(first, std::make_integer_sequence<int, kSkew>{});
+        startingSteps<Links, Group + 1>(linked, chain);
+    } else {
+        linked.restore(Links::startingAt(Links::kLag), chain);
+    }
+}
+
+// And the kLag steps after the last full one: before each group the bands
+// that have finished leave their state.
+template <class Links, int Group = 0>
+[[gnu::always_inline]] inline void finishingSteps(LinkedChain<Links>& linked, BandChain& chain, int count)
+{
+    constexpr int beyond = Group * kSkew;
+    linked.take(Links::startingAt(beyond), chain);
+    if constexpr (beyond < Links::kLag) {
+        linked.template steps<Links::insideAfterEnd(beyond)>(count + beyond,
+                                                             std::make_integer_sequence<int, kSkew>{});
+        finishingSteps<Links, Group + 1>(linked, chain, count);
+    }
+}
+
+template <class Links>
+bool runLinked(BandChain& chain, int count)
+{
+    if (count < Links::kLag) return false;
+    LinkedChain<Links> linked(chain);
+    startingSteps<Links>(linked, chain);
+    for (int step = Links::kLag; step < count; ++step) linked.template step<0xFu>(step);
+    finishingSteps<Links>(linked, chain, count);
+    return true;
 }
 
 }  // namespace
 
 bool runLinkedBands(BandChain& chain, int count)
 {
-    if (count < kLag) return false;
-    LinkedChain linked(chain);
-
-    // Bands 2, 3 and 4 come in one after another, each kSkew steps after
-    // the band before it.
-    edgeSteps<kBand1>(linked, 0);
-    linked.restoreBand2(chain.band2);
-    edgeSteps<kBand1 | kBand2>(linked, kOffset2);
-    linked.restoreBand3(chain.band3);
-    edgeSteps<kBand1 | kBand2 | kBand3>(linked, kOffset3);
-    linked.restoreBand4(chain.band4);
-
-    for (int step = kLag; step < count; ++step) linked.step<kBand1 | kBand2 | kBand3 | kBand4>(step);
-
-    // And leave in the same order.
-    linked.takeBand1(chain.band1);
-    edgeSteps<kBand2 | kBand3 | kBand4>(linked, count);
-    linked.takeBand2(chain.band2);
-    edgeSteps<kBand3 | kBand4>(linked, count + kOffset2);
-    linked.takeBand3(chain.band3);
-    edgeSteps<kBand4>(linked, count + kOffset3);
-    linked.takeBand4(chain.band4);
-    return true;
+    float* const* b = chain.buffers.data();
+    float* const other = b[1] != b[0] ? b[1] : b[2] != b[0] ? b[2] : b[3];
+    for (int band = 1; band < 4; ++band) {
+        if (b[band] != b[0] && b[band] != other) return false;
+    }
+    // With two buffers, the layout up to which is which.
+    const bool second = b[1] == b[0];
+    const bool third = b[2] == b[1];
+    const bool fourth = b[3] == b[2];
+    using F = From;
+    if (second) {
+        if (third) {
+            return fourth ? runLinked<Links<F::Band1, F::Band2, F::Band3>>(chain, count)    // 1 2 3 4
+                          : runLinked<Links<F::Band1, F::Band2, F::Buffer>>(chain, count);  // 1 2 3 | 4
+        }
+        return fourth ? runLinked<Links<F::Band1, F::Buffer, F::Band3>>(chain, count)   // 1 2 | 3 4
+                      : runLinked<Links<F::Band1, F::Buffer, F::Band2>>(chain, count);  // 1 2 4 | 3
+    }
+    if (third) {
+        return fourth ? runLinked<Links<F::Buffer, F::Band2, F::Band3>>(chain, count)   // 1 | 2 3 4
+                      : runLinked<Links<F::Buffer, F::Band2, F::Band1>>(chain, count);  // 1 4 | 2 3
+    }
+    return fourth ? runLinked<Links<F::Buffer, F::Band1, F::Band3>>(chain, count)   // 1 3 4 | 2
+                  : runLinked<Links<F::Buffer, F::Band1, F::Band2>>(chain, count);  // 1 3 | 2 4
 }
 
 }  // namespace quorbel

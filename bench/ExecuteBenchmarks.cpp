@@ -69,7 +69,7 @@ void BM_ExecuteDefault(benchmark::State& state) { runOnNoise(state, nullptr); }
 BENCHMARK(BM_ExecuteDefault)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
 
 void BM_ExecuteSplit(benchmark::State& state) { runOnNoise(state, &applySplitSettings); }
-BENCHMARK(BM_ExecuteSplit)->Arg(1024);
+BENCHMARK(BM_ExecuteSplit)->Arg(64)->Arg(256)->Arg(1024);
 
 void BM_ExecutePeaking(benchmark::State& state) { runOnNoise(state, &applyPeakingOnly); }
 BENCHMARK(BM_ExecutePeaking)->Arg(1024);
