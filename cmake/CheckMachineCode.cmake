@@ -1,8 +1,9 @@
 # Reads the machine code of the plug-in with objdump. Fails when the library
 # holds a fused multiply-add anywhere (the sound is specified operation by
 # operation, and a fused one rounds once instead of twice), or, with
-# VECTORS=ON, when the band chain's object holds no two-lane double and
-# four-lane float multiplies (its GCC vector types compiled to SSE2 or NEON).
+# VECTORS=ON, when either band chain's object (the general one and the
+# linked one) holds no two-lane double and four-lane float multiplies (their
+# GCC vector types compiled to SSE2 or NEON).
 #
 #   cmake -DOBJDUMP=<objdump> -DLIBRARY=<Quorbel.so|.dll> -DOBJECTS=<objects;...>
 #         -DVECTORS=ON|OFF -P CheckMachineCode.cmake
@@ -43,22 +44,24 @@ if(found)
 endif()
 
 if(VECTORS)
-  set(chain "")
-  foreach(object IN LISTS OBJECTS)
-    if(object MATCHES "/BandChain\\.cpp\\.o(bj)?$")
-      set(chain ${object})
+  foreach(name BandChain LinkedBandChain)
+    set(chain "")
+    foreach(object IN LISTS OBJECTS)
+      if(object MATCHES "/${name}\\.cpp\\.o(bj)?$")
+        set(chain ${object})
+      endif()
+    endforeach()
+    if(NOT chain)
+      message(FATAL_ERROR "no ${name} object among ${OBJECTS}")
+    endif()
+    disassemble(${chain} code)
+    if(NOT code MATCHES "${doubles}")
+      string(APPEND failures "${name} multiplies no two-lane doubles (${doubles})\n")
+    endif()
+    if(NOT code MATCHES "${floats}")
+      string(APPEND failures "${name} multiplies no four-lane floats (${floats})\n")
     endif()
   endforeach()
-  if(NOT chain)
-    message(FATAL_ERROR "no BandChain object among ${OBJECTS}")
-  endif()
-  disassemble(${chain} code)
-  if(NOT code MATCHES "${doubles}")
-    string(APPEND failures "the band chain multiplies no two-lane doubles (${doubles})\n")
-  endif()
-  if(NOT code MATCHES "${floats}")
-    string(APPEND failures "the band chain multiplies no four-lane floats (${floats})\n")
-  endif()
 endif()
 
 if(failures)
