@@ -23,12 +23,22 @@ struct ButterworthKernelPair : ButterworthRecursion<Double2> {
 
     void storeState(ButterworthKernel& first, ButterworthKernel& second) const
     {
-        first.w1 = w1[0];
-        first.w2 = w2[0];
-        first.bias = bias[0];
-        second.w1 = w1[1];
-        second.w2 = w2[1];
-        second.bias = bias[1];
+        storeLane(0, first);
+        storeLane(1, second);
+    }
+
+    // One lane's memory and bias, to a band or from it.
+    void storeLane(int lane, ButterworthKernel& band) const
+    {
+        band.w1 = w1[lane];
+        band.w2 = w2[lane];
+        band.bias = bias[lane];
+    }
+    void loadLane(int lane, const ButterworthKernel& band)
+    {
+        w1[lane] = band.w1;
+        w2[lane] = band.w2;
+        bias[lane] = band.bias;
     }
 
     // ButterworthKernel::step on each lane.

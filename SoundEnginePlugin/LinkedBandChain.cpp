@@ -57,27 +57,29 @@ struct Links {
         return onFirstBuffer(static_cast<int>(in) - 1);
     }
 
+    // The bands whose first step passes `test`.
+    template <class Test>
+    static constexpr BandSet bandsWhoseOffset(Test test)
+    {
+        BandSet set = 0;
+        for (int band = 0; band < 4; ++band) set |= test(offsetOf(band)) ? 1u << band : 0u;
+        return set;
+    }
     // The bands that start `steps` steps after the block does.
     static constexpr BandSet startingAt(int steps)
     {
-        BandSet set = 0;
-        for (int band = 0; band < 4; ++band) set |= offsetOf(band) == steps ? 1u << band : 0u;
-        return set;
+        return bandsWhoseOffset([steps](int offset) { return offset == steps; });
     }
     // The bands whose samples lie inside the block `steps` steps after it
     // started, while the first of them still has its own.
     static constexpr BandSet insideAfterStart(int steps)
     {
-        BandSet set = 0;
-        for (int band = 0; band < 4; ++band) set |= offsetOf(band) <= steps ? 1u << band : 0u;
-        return set;
+        return bandsWhoseOffset([steps](int offset) { return offset <= steps; });
     }
     // The bands that still have samples `steps` steps after the block's last.
     static constexpr BandSet insideAfterEnd(int steps)
     {
-        BandSet set = 0;
-        for (int band = 0; band < 4; ++band) set |= offsetOf(band) > steps ? 1u << band : 0u;
-        return set;
+        return bandsWhoseOffset([steps](int offset) { return offset > steps; });
     }
 };
 
@@ -145,16 +147,16 @@ public:
     // with; every band leaves with the state of its last real step.
     void restore(BandSet bands, const BandChain& chain)
     {
-        if (holds(bands, 1)) setLane(peaking_, 0, chain.band2);
-        if (holds(bands, 2)) setLane(peaking_, 1, chain.band3);
-        if (holds(bands, 3)) setLane(butterworth_, 1, chain.band4);
+        if (holds(bands, 1)) peaking_.loadLane(0, chain.band2);
+        if (holds(bands, 2)) peaking_.loadLane(1, chain.band3);
+        if (holds(bands, 3)) butterworth_.loadLane(1, chain.band4);
     }
     void take(BandSet bands, BandChain& chain) const
     {
-        if (holds(bands, 0)) takeLane(butterworth_, 0, chain.band1);
-        if (holds(bands, 1)) takeLane(peaking_, 0, chain.band2);
-        if (holds(bands, 2)) takeLane(peaking_, 1, chain.band3);
-        if (holds(bands, 3)) takeLane(butterworth_, 1, chain.band4);
+        if (holds(bands, 0)) butterworth_.storeLane(0, chain.band1);
+        if (holds(bands, 1)) peaking_.storeLane(0, chain.band2);
+        if (holds(bands, 2)) peaking_.storeLane(1, chain.band3);
+        if (holds(bands, 3)) butterworth_.storeLane(1, chain.band4);
     }
 
 private:
@@ -187,33 +189,6 @@ private:
     [[gnu::always_inline]] float* bufferOf() const
     {
         return Links::onFirstBuffer(Band) ? first_ : second_;
-    }
-
-    static void setLane(PeakingKernelPair& pair, int lane, const PeakingKernel& band)
-    {
-        pair.x1[lane] = band.x1;
-        pair.x2[lane] = band.x2;
-        pair.y1[lane] = band.y1;
-        pair.y2[lane] = band.y2;
-    }
-    static void setLane(ButterworthKernelPair& pair, int lane, const ButterworthKernel& band)
-    {
-        pair.w1[lane] = band.w1;
-        pair.w2[lane] = band.w2;
-        pair.bias[lane] = band.bias;
-    }
-    static void takeLane(const PeakingKernelPair& pair, int lane, PeakingKernel& band)
-    {
-        band.x1 = pair.x1[lane];
-        band.x2 = pair.x2[lane];
-        band.y1 = pair.y1[lane];
-        band.y2 = pair.y2[lane];
-    }
-    static void takeLane(const ButterworthKernelPair& pair, int lane, ButterworthKernel& band)
-    {
-        band.w1 = pair.w1[lane];
-        band.w2 = pair.w2[lane];
-        band.bias = pair.bias[lane];
     }
 
     float* first_;   // band 1's buffer

@@ -25,14 +25,24 @@ struct PeakingKernelPair : PeakingRecursion<Float4> {
 
     void storeHistory(PeakingKernel& first, PeakingKernel& second) const
     {
-        first.x1 = x1[0];
-        first.x2 = x2[0];
-        first.y1 = y1[0];
-        first.y2 = y2[0];
-        second.x1 = x1[1];
-        second.x2 = x2[1];
-        second.y1 = y1[1];
-        second.y2 = y2[1];
+        storeLane(0, first);
+        storeLane(1, second);
+    }
+
+    // One lane's history, to a band or from it.
+    void storeLane(int lane, PeakingKernel& band) const
+    {
+        band.x1 = x1[lane];
+        band.x2 = x2[lane];
+        band.y1 = y1[lane];
+        band.y2 = y2[lane];
+    }
+    void loadLane(int lane, const PeakingKernel& band)
+    {
+        x1[lane] = band.x1;
+        x2[lane] = band.x2;
+        y1[lane] = band.y1;
+        y2[lane] = band.y2;
     }
 
     // PeakingKernel::step on each lane.
