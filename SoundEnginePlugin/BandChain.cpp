@@ -11,10 +11,13 @@
 
 #include "SoundEnginePlugin/BandChain.h"
 
+#include <algorithm>
 #include <array>
+#include <type_traits>
 #include <utility>
 
 #include "SoundEnginePlugin/ButterworthKernelPair.h"
+#include "SoundEnginePlugin/GlidingKernelPair.h"
 #include "SoundEnginePlugin/LinkedBandChain.h"
 #include "SoundEnginePlugin/PeakingKernelPair.h"
 
@@ -35,18 +38,34 @@ constexpr int stageOf(unsigned running, int band)
     return stage;
 }
 
-// The kernels and buffers of one block, held in locals by the loop. The
+// What the bands run: their kernels at rest, or their gliding sections while
+// they move, and the types that run two of them side by side.
+struct AtRest {
+    using Butterworth = ButterworthKernel;
+    using Peaking = PeakingKernel;
+    using ButterworthPair = ButterworthKernelPair;
+    using PeakingPair = PeakingKernelPair;
+};
+struct Gliding {
+    using Butterworth = GlidingButterworth;
+    using Peaking = GlidingPeaking;
+    using ButterworthPair = GlidingButterworthPair;
+    using PeakingPair = GlidingPeakingPair;
+};
+
+// The kernels and buffers of one stretch, held in locals by the loop. The
 // helpers below take them by reference and are always inlined, so that the
 // coefficients and the state stay in registers.
+template <class Set>
 struct Kernels {
-    ButterworthKernel band1;
-    PeakingKernel band2;
-    PeakingKernel band3;
-    ButterworthKernel band4;
+    typename Set::Butterworth band1;
+    typename Set::Peaking band2;
+    typename Set::Peaking band3;
+    typename Set::Butterworth band4;
     float* buffers[BandChain::kBandCount];
 };
 
-template <int Band>
+template <int Band, class Kernels>
 [[gnu::always_inline]] inline auto& kernelOf(Kernels& kernels)
 {
     if constexpr (Band == 0) {
@@ -60,13 +79,13 @@ template <int Band>
     }
 }
 
-template <unsigned Running, int Band>
+template <unsigned Running, int Band, class Kernels>
 [[gnu::always_inline]] inline float& sampleOf(Kernels& kernels, int step)
 {
     return kernels.buffers[Band][step - stageOf(Running, Band) * kSkew];
 }
 
-template <unsigned Running, int Band>
+template <unsigned Running, int Band, class Kernels>
 [[gnu::always_inline]] inline void stepBand(Kernels& kernels, int step)
 {
     if constexpr (BandChain::runsIn(Running, Band)) {
@@ -77,14 +96,14 @@ template <unsigned Running, int Band>
 
 // Where the skew reaches past either end of the block, a band works only
 // when its sample lies inside it.
-template <unsigned Running, int Band>
+template <unsigned Running, int Band, class Kernels>
 [[gnu::always_inline]] inline void stepBandAtEdge(Kernels& kernels, int step, int count)
 {
     const int index = step - stageOf(Running, Band) * kSkew;
     if (index >= 0 && index < count) stepBand<Running, Band>(kernels, step);
 }
 
-template <unsigned Running>
+template <unsigned Running, class Kernels>
 [[gnu::always_inline]] inline void edgeStep(Kernels& kernels, int step, int count)
 {
     stepBandAtEdge<Running, 0>(kernels, step, count);
@@ -96,7 +115,7 @@ template <unsigned Running>
 // The first `lag` steps of a block that holds at least `lag` samples: a band
 // works from the step that brings its first sample on, which for each step
 // is known when compiling, so the steps run without a test.
-template <unsigned Running, int Band, int Step>
+template <unsigned Running, int Band, int Step, class Kernels>
 [[gnu::always_inline]] inline void stepIfStarted(Kernels& kernels)
 {
     if constexpr (BandChain::runsIn(Running, Band) && Step >= stageOf(Running, Band) * kSkew) {
@@ -104,7 +123,7 @@ template <unsigned Running, int Band, int Step>
     }
 }
 
-template <unsigned Running, int Step>
+template <unsigned Running, int Step, class Kernels>
 [[gnu::always_inline]] inline void startingStep(Kernels& kernels)
 {
     stepIfStarted<Running, 0, Step>(kernels);
@@ -113,7 +132,7 @@ template <unsigned Running, int Step>
     stepIfStarted<Running, 3, Step>(kernels);
 }
 
-template <unsigned Running, int... Steps>
+template <unsigned Running, class Kernels, int... Steps>
 [[gnu::always_inline]] inline void startingSteps(Kernels& kernels, std::integer_sequence<int, Steps...>)
 {
     (startingStep<Running, Steps>(kernels), ...);
@@ -121,7 +140,7 @@ template <unsigned Running, int... Steps>
 
 // And the `lag` steps after the last full one: step count + Beyond, in which
 // a band still works while its samples last.
-template <unsigned Running, int Band, int Beyond>
+template <unsigned Running, int Band, int Beyond, class Kernels>
 [[gnu::always_inline]] inline void stepIfUnfinished(Kernels& kernels, int count)
 {
     if constexpr (BandChain::runsIn(Running, Band) && Beyond < stageOf(Running, Band) * kSkew) {
@@ -129,7 +148,7 @@ template <unsigned Running, int Band, int Beyond>
     }
 }
 
-template <unsigned Running, int Beyond>
+template <unsigned Running, int Beyond, class Kernels>
 [[gnu::always_inline]] inline void finishingStep(Kernels& kernels, int count)
 {
     stepIfUnfinished<Running, 0, Beyond>(kernels, count);
@@ -138,7 +157,7 @@ template <unsigned Running, int Beyond>
     stepIfUnfinished<Running, 3, Beyond>(kernels, count);
 }
 
-template <unsigned Running, int... Beyond>
+template <unsigned Running, class Kernels, int... Beyond>
 [[gnu::always_inline]] inline void finishingSteps(Kernels& kernels, [[maybe_unused]] int count,
                                                   std::integer_sequence<int, Beyond...>)
 {
@@ -147,36 +166,36 @@ template <unsigned Running, int... Beyond>
 
 // The steps from `first` to `last` - 1, in which every running band has its
 // sample inside the block.
-template <unsigned Running>
-[[gnu::always_inline]] inline void fullSteps(Kernels& kernels, int first, int last)
+template <unsigned Running, class Set>
+[[gnu::always_inline]] inline void fullSteps(Kernels<Set>& kernels, int first, int last)
 {
     constexpr bool pairButterworth = BandChain::runsIn(Running, 0) && BandChain::runsIn(Running, 3);
     constexpr bool pairPeaking = BandChain::runsIn(Running, 1) && BandChain::runsIn(Running, 2);
     if constexpr (pairButterworth && pairPeaking) {
-        ButterworthKernelPair butterworth = ButterworthKernelPair::of(kernels.band1, kernels.band4);
-        PeakingKernelPair peaking = PeakingKernelPair::of(kernels.band2, kernels.band3);
+        typename Set::ButterworthPair butterworth = Set::ButterworthPair::of(kernels.band1, kernels.band4);
+        typename Set::PeakingPair peaking = Set::PeakingPair::of(kernels.band2, kernels.band3);
         for (int step = first; step < last; ++step) {
             butterworth.step(sampleOf<Running, 0>(kernels, step), sampleOf<Running, 3>(kernels, step));
             peaking.step(sampleOf<Running, 1>(kernels, step), sampleOf<Running, 2>(kernels, step));
         }
-        butterworth.storeState(kernels.band1, kernels.band4);
-        peaking.storeHistory(kernels.band2, kernels.band3);
+        butterworth.store(kernels.band1, kernels.band4);
+        peaking.store(kernels.band2, kernels.band3);
     } else if constexpr (pairButterworth) {
-        ButterworthKernelPair butterworth = ButterworthKernelPair::of(kernels.band1, kernels.band4);
+        typename Set::ButterworthPair butterworth = Set::ButterworthPair::of(kernels.band1, kernels.band4);
         for (int step = first; step < last; ++step) {
             butterworth.step(sampleOf<Running, 0>(kernels, step), sampleOf<Running, 3>(kernels, step));
             stepBand<Running, 1>(kernels, step);
             stepBand<Running, 2>(kernels, step);
         }
-        butterworth.storeState(kernels.band1, kernels.band4);
+        butterworth.store(kernels.band1, kernels.band4);
     } else if constexpr (pairPeaking) {
-        PeakingKernelPair peaking = PeakingKernelPair::of(kernels.band2, kernels.band3);
+        typename Set::PeakingPair peaking = Set::PeakingPair::of(kernels.band2, kernels.band3);
         for (int step = first; step < last; ++step) {
             stepBand<Running, 0>(kernels, step);
             peaking.step(sampleOf<Running, 1>(kernels, step), sampleOf<Running, 2>(kernels, step));
             stepBand<Running, 3>(kernels, step);
         }
-        peaking.storeHistory(kernels.band2, kernels.band3);
+        peaking.store(kernels.band2, kernels.band3);
     } else {
         for (int step = first; step < last; ++step) {
             stepBand<Running, 0>(kernels, step);
@@ -187,53 +206,394 @@ template <unsigned Running>
     }
 }
 
-template <unsigned Running>
-void runSkewed(BandChain& chain, int count)
+template <unsigned Running, class Set>
+void runSkewed(Kernels<Set>& kernels, int count)
 {
     // The empty set of bands, never run, has no lag either.
     constexpr int lag = Running == 0 ? 0 : (stageOf(Running, BandChain::kBandCount) - 1) * kSkew;
-
-    // Coefficients and state in locals for the block, written back once.
-    Kernels kernels{chain.band1,
-                    chain.band2,
-                    chain.band3,
-                    chain.band4,
-                    {chain.buffers[0], chain.buffers[1], chain.buffers[2], chain.buffers[3]}};
-
     if (count >= lag) {
         startingSteps<Running>(kernels, std::make_integer_sequence<int, lag>{});
         fullSteps<Running>(kernels, lag, count);
         finishingSteps<Running>(kernels, count, std::make_integer_sequence<int, lag>{});
     } else {
-        // A block shorter than the skew: every step tests which bands have
+        // A stretch shorter than the skew: every step tests which bands have
         // a sample inside it.
         for (int step = 0; step < count + lag; ++step) edgeStep<Running>(kernels, step, count);
     }
-
-    chain.band1 = kernels.band1;
-    chain.band2 = kernels.band2;
-    chain.band3 = kernels.band3;
-    chain.band4 = kernels.band4;
 }
 
-using Runner = void (*)(BandChain&, int);
+template <class Set>
+using Runner = void (*)(Kernels<Set>&, int);
 
-template <unsigned... Running>
-constexpr std::array<Runner, sizeof...(Running)> runnersFor(std::integer_sequence<unsigned, Running...>)
+template <class Set, unsigned... Running>
+constexpr std::array<Runner<Set>, sizeof...(Running)> runnersFor(std::integer_sequence<unsigned, Running...>)
 {
-    return {&runSkewed<Running>...};
+    return {&runSkewed<Running, Set>...};
 }
 
-// One loop for each set of running bands; the empty set is never run.
-constexpr auto kRunners = runnersFor(std::make_integer_sequence<unsigned, 1u << BandChain::kBandCount>{});
+// One loop for each set of running bands, at rest and gliding; the empty set
+// is never run.
+using BandSets = std::make_integer_sequence<unsigned, 1u << BandChain::kBandCount>;
+constexpr auto kRunnersAtRest = runnersFor<AtRest>(BandSets{});
+constexpr auto kRunnersGliding = runnersFor<Gliding>(BandSets{});
+
+// One band alone over a stretch of its buffer.
+template <class Kernel>
+void runAlone(Kernel& kernel, float* samples, int count)
+{
+    Kernel k = kernel;
+    for (int i = 0; i < count; ++i) samples[i] = k.step(samples[i]);
+    kernel = k;
+}
+
+template <class Design>
+void aim(SectionCoefficients<double>& delta, const SectionCoefficients<double>& now, const Design& to)
+{
+    constexpr double scale = 1.0 / BandChain::kGlideSamples;
+    delta = {(to.b0 - now.b0) * scale, (to.b1 - now.b1) * scale, (to.b2 - now.b2) * scale, (to.a1 - now.a1) * scale,
+             (to.a2 - now.a2) * scale};
+}
+template <class Design>
+void aim(SectionCoefficients<float>& delta, const SectionCoefficients<float>& now, const Design& to)
+{
+    constexpr float scale = 1.0f / BandChain::kGlideSamples;
+    delta = {(to.b0 - now.b0) * scale, (to.b1 - now.b1) * scale, (to.b2 - now.b2) * scale, (to.a1 - now.a1) * scale,
+             (to.a2 - now.a2) * scale};
+}
+
+template <class Kernel, typename T>
+SectionCoefficients<T> coefficientsOf(const Kernel& k)
+{
+    return {k.b0, k.b1, k.b2, k.a1, k.a2};
+}
 
 }  // namespace
 
+void BandChain::useBuffers(float* mid, float* side)
+{
+    mid_ = mid;
+    side_ = side;
+    for (int band = 0; band < kBandCount; ++band) buffers[static_cast<std::size_t>(band)] = has(onSide, band) ? side : mid;
+}
+
+// A band that starts to move takes its coefficients and history from its
+// kernel at rest; one already moving goes on from where it is.
+void BandChain::beginMotion(int band, float targetWet)
+{
+    const unsigned bit = 1u << band;
+    const bool entering = !has(moving, band);
+    moving |= bit;
+    remaining[static_cast<std::size_t>(band)] = kGlideSamples;
+    switch (band) {
+    case 0:
+    case 3: {
+        ButterworthKernel& rest = band == 0 ? band1 : band4;
+        GlidingButterworth& g = band == 0 ? gliding1 : gliding4;
+        if (entering) {
+            g.now = coefficientsOf<ButterworthKernel, double>(rest);
+            g.setHistory(rest.history());
+            g.bias = rest.bias;
+            g.wet = 1.0;
+        }
+        aim(g.delta, g.now, rest);
+        g.wetDelta = (static_cast<double>(targetWet) - g.wet) * (1.0 / kGlideSamples);
+        break;
+    }
+    default: {
+        PeakingKernel& rest = band == 1 ? band2 : band3;
+        GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
+        if (entering) {
+            g.now = coefficientsOf<PeakingKernel, float>(rest);
+            g.x1 = rest.x1;
+            g.x2 = rest.x2;
+            g.y1 = rest.y1;
+            g.y2 = rest.y2;
+            g.wet = 1.0f;
+        }
+        aim(g.delta, g.now, rest);
+        g.wetDelta = (targetWet - g.wet) * (1.0f / kGlideSamples);
+        break;
+    }
+    }
+}
+
+// Silence in the memory, the bias of a new band, and a gliding section that
+// holds the same; the band's coefficients are already its kernel's.
+void BandChain::startAfresh(int band)
+{
+    switch (band) {
+    case 0:
+    case 3: {
+        ButterworthKernel& rest = band == 0 ? band1 : band4;
+        rest.clearMemory();
+        rest.bias = filters::kInitialAlternatingBias;
+        GlidingButterworth& g = band == 0 ? gliding1 : gliding4;
+        g.now = coefficientsOf<ButterworthKernel, double>(rest);
+        g.setHistory({0.0, 0.0, 0.0, 0.0});
+        g.bias = rest.bias;
+        g.wet = 0.0;
+        break;
+    }
+    default: {
+        PeakingKernel& rest = band == 1 ? band2 : band3;
+        rest.clearMemory();
+        GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
+        g.now = coefficientsOf<PeakingKernel, float>(rest);
+        g.x1 = g.x2 = g.y1 = g.y2 = 0.0f;
+        g.wet = 0.0f;
+        break;
+    }
+    }
+    running |= 1u << band;
+    moving |= 1u << band;
+}
+
+namespace {
+
+void setDesign(ButterworthKernel& kernel, const filters::SosStage& to) { kernel.setCoefficients(to); }
+void setDesign(PeakingKernel& kernel, const PeakingSection& to) { kernel.setCoefficients(to); }
+
+template <class Design>
+auto& restKernel(BandChain& chain, int band)
+{
+    if constexpr (std::is_same_v<Design, filters::SosStage>) {
+        return band == 0 ? chain.band1 : chain.band4;
+    } else {
+        return band == 1 ? chain.band2 : chain.band3;
+    }
+}
+
+}  // namespace
+
+template <class Design>
+void BandChain::glideTo(int band, const Design& to)
+{
+    const unsigned bit = 1u << band;
+    // Coefficients and history first, from the design the band runs now.
+    if (!has(moving, band)) beginMotion(band, 1.0f);
+    setDesign(restKernel<Design>(*this, band), to);
+    stopping &= ~bit;
+    switching &= ~bit;
+    beginMotion(band, 1.0f);
+}
+
+template <class Design>
+void BandChain::fadeIn(int band, const Design& to, bool side)
+{
+    const unsigned bit = 1u << band;
+    setDesign(restKernel<Design>(*this, band), to);
+    onSide = side ? onSide | bit : onSide & ~bit;
+    stopping &= ~bit;
+    switching &= ~bit;
+    startAfresh(band);
+    beginMotion(band, 1.0f);
+}
+
+template <class Design>
+void BandChain::fadeOutAndMove(int band, const Design& to)
+{
+    const unsigned bit = 1u << band;
+    if (!has(moving, band)) beginMotion(band, 0.0f);
+    setDesign(restKernel<Design>(*this, band), to);
+    stopping |= bit;
+    switching |= bit;
+    beginMotion(band, 0.0f);
+}
+
+void BandChain::fadeOut(int band)
+{
+    const unsigned bit = 1u << band;
+    stopping |= bit;
+    switching &= ~bit;
+    beginMotion(band, 0.0f);
+}
+
+template <class Design>
+void BandChain::setAtOnce(int band, const Design& to, bool side, bool freshMemory)
+{
+    const unsigned bit = 1u << band;
+    setDesign(restKernel<Design>(*this, band), to);
+    if (freshMemory) {
+        startAfresh(band);
+        moving &= ~bit;
+    }
+    onSide = side ? onSide | bit : onSide & ~bit;
+    running |= bit;
+}
+
+void BandChain::stopAtOnce(int band)
+{
+    const unsigned bit = 1u << band;
+    running &= ~bit;
+    moving &= ~bit;
+    stopping &= ~bit;
+    switching &= ~bit;
+}
+
+template void BandChain::glideTo(int, const filters::SosStage&);
+template void BandChain::glideTo(int, const PeakingSection&);
+template void BandChain::fadeIn(int, const filters::SosStage&, bool);
+template void BandChain::fadeIn(int, const PeakingSection&, bool);
+template void BandChain::fadeOutAndMove(int, const filters::SosStage&);
+template void BandChain::fadeOutAndMove(int, const PeakingSection&);
+template void BandChain::setAtOnce(int, const filters::SosStage&, bool, bool);
+template void BandChain::setAtOnce(int, const PeakingSection&, bool, bool);
+
+void BandChain::settleAndClear()
+{
+    for (int band = 0; band < kBandCount; ++band) {
+        const unsigned bit = 1u << band;
+        if (has(stopping, band)) {
+            running &= ~bit;
+            if (has(switching, band)) {
+                onSide ^= bit;
+                running |= bit;
+            }
+        }
+    }
+    // The biases go on from wherever the glides took them.
+    if (has(moving, 0)) band1.bias = gliding1.bias;
+    if (has(moving, 3)) band4.bias = gliding4.bias;
+    moving = stopping = switching = 0;
+    band1.clearMemory();
+    band2.clearMemory();
+    band3.clearMemory();
+    band4.clearMemory();
+    useBuffers(mid_, side_);
+}
+
+void BandChain::clearNonFiniteMemory()
+{
+    const auto clear = [this](int band, auto& rest, auto& gliding) {
+        if (!runs(band)) return;
+        if (has(moving, band)) {
+            gliding.clearNonFiniteMemory();
+        } else {
+            rest.clearNonFiniteMemory();
+        }
+    };
+    clear(0, band1, gliding1);
+    clear(1, band2, gliding2);
+    clear(2, band3, gliding3);
+    clear(3, band4, gliding4);
+}
+
+void BandChain::finishMotions()
+{
+    for (int band = 0; band < kBandCount; ++band) {
+        const auto index = static_cast<std::size_t>(band);
+        if (!has(moving, band) || remaining[index] > 0) continue;
+        const unsigned bit = 1u << band;
+        if (has(stopping, band)) {
+            stopping &= ~bit;
+            if (has(switching, band)) {
+                switching &= ~bit;
+                onSide ^= bit;
+                buffers[index] = has(onSide, band) ? side_ : mid_;
+                startAfresh(band);
+                beginMotion(band, 1.0f);
+            } else {
+                running &= ~bit;
+                moving &= ~bit;
+            }
+            continue;
+        }
+        if (band == 0 || band == 3) {
+            ButterworthKernel& rest = band == 0 ? band1 : band4;
+            GlidingButterworth& g = band == 0 ? gliding1 : gliding4;
+            // Where no Direct Form II memory holds the history, the band
+            // goes on in Direct Form I with its new design, and tries again
+            // a glide's length later, when its history has moved on.
+            if (!rest.takeHistory(g.history())) {
+                g.now = coefficientsOf<ButterworthKernel, double>(rest);
+                g.delta = {};
+                g.wet = 1.0;
+                g.wetDelta = 0.0;
+                remaining[index] = kGlideSamples;
+                continue;
+            }
+            rest.bias = g.bias;
+        } else {
+            PeakingKernel& rest = band == 1 ? band2 : band3;
+            const GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
+            rest.x1 = g.x1;
+            rest.x2 = g.x2;
+            rest.y1 = g.y1;
+            rest.y2 = g.y2;
+        }
+        moving &= ~bit;
+    }
+}
+
+void BandChain::runAtRest(int first, int count)
+{
+    const unsigned set = running & 0xFu;
+    std::array<float*, kBandCount> whole = buffers;
+    for (float*& b : buffers) b += first;
+    if (!(set == 15u && runLinkedBands(*this, count))) {
+        Kernels<AtRest> kernels{band1, band2, band3, band4, {buffers[0], buffers[1], buffers[2], buffers[3]}};
+        kRunnersAtRest[set](kernels, count);
+        band1 = kernels.band1;
+        band2 = kernels.band2;
+        band3 = kernels.band3;
+        band4 = kernels.band4;
+    }
+    buffers = whole;
+}
+
+// When every running band moves, they glide together in the skewed loop;
+// otherwise each band runs alone over the stretch, in band order, which
+// gives the same result.
+void BandChain::runMoving(int first, int count)
+{
+    if ((moving & running) == running) {
+        Kernels<Gliding> kernels{gliding1,
+                                 gliding2,
+                                 gliding3,
+                                 gliding4,
+                                 {buffers[0] + first, buffers[1] + first, buffers[2] + first, buffers[3] + first}};
+        kRunnersGliding[running & 0xFu](kernels, count);
+        gliding1 = kernels.band1;
+        gliding2 = kernels.band2;
+        gliding3 = kernels.band3;
+        gliding4 = kernels.band4;
+    } else {
+        const auto alone = [&](int band, auto& rest, auto& gliding) {
+            if (!runs(band)) return;
+            float* samples = buffers[static_cast<std::size_t>(band)] + first;
+            if (has(moving, band)) {
+                runAlone(gliding, samples, count);
+            } else {
+                runAlone(rest, samples, count);
+            }
+        };
+        alone(0, band1, gliding1);
+        alone(1, band2, gliding2);
+        alone(2, band3, gliding3);
+        alone(3, band4, gliding4);
+    }
+    for (int band = 0; band < kBandCount; ++band) {
+        if (has(moving, band)) remaining[static_cast<std::size_t>(band)] -= count;
+    }
+}
+
 void BandChain::run(int count)
 {
-    if (count <= 0 || running == 0) return;
-    if (running == 15u && runLinkedBands(*this, count)) return;
-    kRunners[running & ((1u << kBandCount) - 1u)](*this, count);
+    int done = 0;
+    while (done < count) {
+        finishMotions();
+        if (running == 0) return;
+        if ((moving & running) == 0) {
+            runAtRest(done, count - done);
+            return;
+        }
+        int stretch = count - done;
+        for (int band = 0; band < kBandCount; ++band) {
+            if (has(moving, band) && runs(band)) stretch = std::min(stretch, remaining[static_cast<std::size_t>(band)]);
+        }
+        runMoving(done, stretch);
+        done += stretch;
+    }
 }
 
 }  // namespace quorbel

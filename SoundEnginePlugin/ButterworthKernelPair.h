@@ -17,11 +17,13 @@ struct ButterworthKernelPair : ButterworthRecursion<Double2> {
         pair.b2 = Double2{first.b2, second.b2};
         pair.w1 = Double2{first.w1, second.w1};
         pair.w2 = Double2{first.w2, second.w2};
+        pair.w3 = Double2{first.w3, second.w3};
+        pair.w4 = Double2{first.w4, second.w4};
         pair.bias = Double2{first.bias, second.bias};
         return pair;
     }
 
-    void storeState(ButterworthKernel& first, ButterworthKernel& second) const
+    void store(ButterworthKernel& first, ButterworthKernel& second) const
     {
         storeLane(0, first);
         storeLane(1, second);
@@ -32,12 +34,16 @@ struct ButterworthKernelPair : ButterworthRecursion<Double2> {
     {
         band.w1 = w1[lane];
         band.w2 = w2[lane];
+        band.w3 = w3[lane];
+        band.w4 = w4[lane];
         band.bias = bias[lane];
     }
     void loadLane(int lane, const ButterworthKernel& band)
     {
         w1[lane] = band.w1;
         w2[lane] = band.w2;
+        w3[lane] = band.w3;
+        w4[lane] = band.w4;
         bias[lane] = band.bias;
     }
 

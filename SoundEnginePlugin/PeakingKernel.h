@@ -43,6 +43,17 @@ struct PeakingKernel : PeakingRecursion<float> {
         return {{section.b0, section.b1, section.b2, section.a1, section.a2, h.x1, h.x2, h.y1, h.y2}};
     }
 
+    void setCoefficients(const PeakingSection& section)
+    {
+        b0 = section.b0;
+        b1 = section.b1;
+        b2 = section.b2;
+        a1 = section.a1;
+        a2 = section.a2;
+    }
+
+    void clearMemory() { x1 = x2 = y1 = y2 = 0.0f; }
+
     // The history back into the section.
     void storeHistory(PeakingSection& section) const { section.histories[0] = PeakingHistory{x1, x2, y1, y2}; }
 

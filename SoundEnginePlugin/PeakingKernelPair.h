@@ -23,7 +23,7 @@ struct PeakingKernelPair : PeakingRecursion<Float4> {
         return pair;
     }
 
-    void storeHistory(PeakingKernel& first, PeakingKernel& second) const
+    void store(PeakingKernel& first, PeakingKernel& second) const
     {
         storeLane(0, first);
         storeLane(1, second);

@@ -19,15 +19,14 @@ AKRESULT QuorbelFX::Term(AK::IAkPluginMemAlloc* allocator)
 
 AKRESULT QuorbelFX::Reset()
 {
-    // A reset clears the memory and keeps the bias going, which the objects
-    // hold only once the chain is back in them.
-    StoreBandChain();
     ResetBand(butterworthBands_[0]);
     if (peakingSections_[0] != nullptr) peakingSections_[0]->zeroAll();
     ResetBand(butterworthBands_[1]);
     if (peakingSections_[1] != nullptr) peakingSections_[1]->zeroAll();
-    // zeroAll clears the coefficients too; the next block designs them again.
-    peakingDesigned_ = {false, false};
+    // The chain runs the designs it holds, without glides, from silence; the
+    // biases go on. Until the next block a change takes effect at once.
+    chain_.settleAndClear();
+    heard_ = false;
     return AK_Success;
 }
 
@@ -93,9 +92,7 @@ bool QuorbelFX::BuildBands()
             complete = false;
         }
     }
-    // The sections get their coefficients in the first block that runs them.
-    peakingDesigned_ = {false, false};
-    chainCurrent_ = false;
+    ConfigureChainAtOnce();
     return complete;
 }
 
@@ -105,7 +102,7 @@ void QuorbelFX::ReleaseBands(AK::IAkPluginMemAlloc* allocator)
         if (section != nullptr) allocator->Free(section);
         section = nullptr;
     };
-    chainCurrent_ = false;
+    chain_ = BandChain{};
     ReleaseBand(butterworthBands_[0], *allocator);
     releaseSection(peakingSections_[0]);
     ReleaseBand(butterworthBands_[1], *allocator);

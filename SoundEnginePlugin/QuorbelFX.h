@@ -42,14 +42,22 @@ private:
     bool BuildBands();
     void ReleaseBands(AK::IAkPluginMemAlloc* allocator);
 
-    // Brings every band to the settings after a change. A band that stays
-    // on, on the same signal and of the same kind is redesigned in place and
-    // keeps its memory; a band switched on, moved between mid and side or
-    // changed in kind starts from silence; a band whose settings did not
-    // change is left exactly as it was.
+    // Brings every band to the settings after a change. A band's design
+    // follows its settings at once; what the audio hears of the change the
+    // band chain spreads over its next glide: a band that stays on, on the
+    // same signal, glides from its old design to its new one, its history
+    // carried (a new Butterworth shape included); a band switched on starts
+    // from silence and fades in; a band switched off fades out; a band moved
+    // between mid and side fades out there and in afresh on the other. Before
+    // the first block after Init or Reset every change takes effect at once.
+    // A band whose settings did not change is left exactly as it was.
     void ApplySettingChanges();
     void UpdateButterworthBand(int slot, const BandSettings& before, const BandSettings& after);
     void UpdatePeakingBand(int slot, const BandSettings& before, const BandSettings& after);
+    // Tells the chain what band `band` (0 to 3) is to do now; `renewed`: its
+    // objects are new, which a change taken at once starts from silence.
+    template <class Design>
+    void RetargetBand(int band, bool runs, bool side, const Design& design, bool renewed);
 
     // False, with nothing obtained kept, when a buffer the block needs is missing.
     bool EncodeMidSide(const AkAudioBuffer& buffer, AkUInt32 frames);
@@ -65,21 +73,18 @@ private:
     // The same for a band that keeps its memory: its new cutoff and gain.
     void RedesignBand(ButterworthBand& band, const BandSettings& settings);
     static void ResetBand(ButterworthBand& band);
-    // Zero memory and the bias as a new filter has it, the design kept.
-    static void RestartBand(ButterworthBand& band);
+    // Whether the band has the one designed stage the chain runs.
+    static bool HasStage(const ButterworthBand& band);
     static void ReleaseBand(ButterworthBand& band, AK::IAkPluginMemAlloc& allocator);
 
-    // A peaking section's coefficients from the band's settings, and whether
-    // they can run.
-    void DesignPeakingBand(int slot, const BandSettings& settings);
+    // A peaking section's coefficients from the band's settings; whether
+    // they can run (both poles inside the unit circle, every value finite).
+    bool DesignPeakingBand(int slot, const BandSettings& settings);
 
-    // Bands 1 to 4 over the block, through the band chain. The chain is
-    // gathered from the band objects in the first block after they changed,
-    // and from then on holds the bands' state; it goes back into the objects
-    // before they change again.
+    // The chain as the settings are, with nothing to glide from: after Init.
+    void ConfigureChainAtOnce();
+    // Bands 1 to 4 over the block, through the band chain.
     void RunBands(AkUInt32 frames);
-    BandChain GatherBandChain();
-    void StoreBandChain();
 
     QuorbelFXParams* params_ = nullptr;
     AK::IAkPluginMemAlloc* allocator_ = nullptr;
@@ -91,15 +96,13 @@ private:
 
     // The settings the bands were last built or designed from.
     EqSettings applied_{};
-    // Per peaking section: whether it holds the coefficients of the applied
-    // settings, and whether those have both poles inside the unit circle.
-    std::array<bool, 2> peakingDesigned_{};
-    std::array<bool, 2> peakingRuns_{};
 
-    // What the blocks run with, and whether it holds the bands as they are
-    // now: false until the first block after the band objects change.
+    // What the blocks run with: every band's coefficients, memory and glide,
+    // kept from block to block.
     BandChain chain_{};
-    bool chainCurrent_ = false;
+    // Whether a block has run since Init or Reset: until then a change has
+    // nothing to glide from.
+    bool heard_ = false;
 };
 
 // The effect factory: a new instance from `allocator`, or null.

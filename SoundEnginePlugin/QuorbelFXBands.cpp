@@ -121,12 +121,6 @@ void QuorbelFX::ResetBand(ButterworthBand& band)
     if (band.parameterHolder != nullptr) band.parameterHolder->clearState();
 }
 
-void QuorbelFX::RestartBand(ButterworthBand& band)
-{
-    ResetBand(band);
-    if (band.channel != nullptr) band.channel->bias = filters::kInitialAlternatingBias;
-}
-
 void QuorbelFX::ReleaseBand(ButterworthBand& band, AK::IAkPluginMemAlloc& allocator)
 {
     band.stages = nullptr;

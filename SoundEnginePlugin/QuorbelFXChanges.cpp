@@ -1,12 +1,10 @@
-// What a settings change does to each band. A band is the same band after a
-// change when it stays on, stays on the same signal and keeps its kind (for
-// bands 1 and 4 the Butterworth shape its type code resolves to; bands 2 and
-// 3 are always peaking): then its new coefficients continue from its memory,
-// the alternating bias included, and nothing is allocated. Any other band
-// that is on starts from silence. A band that is off keeps nothing for
-// later: switching it on starts it afresh. A band whose settings did not
-// change is not touched, so sending a setting its current value changes no
-// output bit.
+// What a settings change does to each band. The band objects take the new
+// design at once; the band chain then moves each changed band to it over
+// its next glide, from wherever the band is (see QuorbelFX.h). A band is the
+// same band after a change when it stays on and on the same signal: then it
+// glides with its history carried, a new Butterworth shape included. Any
+// other change fades. A band whose settings did not change is not touched,
+// so sending a setting its current value changes no output bit.
 
 #include "SoundEnginePlugin/HostAllocation.h"
 #include "SoundEnginePlugin/QuorbelFX.h"
@@ -16,7 +14,6 @@ namespace quorbel {
 
 void QuorbelFX::ApplySettingChanges()
 {
-    StoreBandChain();
     const EqSettings& now = params_->settings;
     UpdateButterworthBand(0, bandSettings(applied_, 1), bandSettings(now, 1));
     UpdateButterworthBand(1, bandSettings(applied_, 4), bandSettings(now, 4));
@@ -27,49 +24,51 @@ void QuorbelFX::ApplySettingChanges()
 
 void QuorbelFX::UpdateButterworthBand(int slot, const BandSettings& before, const BandSettings& after)
 {
-    if (!after.on()) return;
     ButterworthBand& band = butterworthBands_[static_cast<std::size_t>(slot)];
+    const int chained = slot == 0 ? 0 : 3;
+    if (!after.on()) {
+        if (before.on()) RetargetBand(chained, false, after.onSide(), filters::SosStage{}, false);
+        return;
+    }
 
     // Another shape is another filter object; a band missing an object
     // asks for both again.
+    bool renewed = false;
     if (!band.isComplete() || band.processingFilter->shape() != butterworthShapeOf(after.type)) {
         ReleaseBand(band, *allocator_);
         CreateBandFilters(after.type, band);
         ApplyBandSettings(band, after);
-        return;
-    }
-    if (!before.on() || before.onSide() != after.onSide()) {
-        RestartBand(band);
+        renewed = true;
+    } else if (!before.on() || before.onSide() != after.onSide()) {
         ApplyBandSettings(band, after);
+    } else if (!sameBits(before.frequencyHz, after.frequencyHz) || !sameBits(before.gainDb, after.gainDb)) {
+        // Q reaches no Butterworth design, and the type code only through its shape.
+        RedesignBand(band, after);
+    } else {
         return;
     }
-    // Q reaches no Butterworth design, and the type code only through its shape.
-    if (!sameBits(before.frequencyHz, after.frequencyHz) || !sameBits(before.gainDb, after.gainDb)) {
-        RedesignBand(band, after);
-    }
+    const bool runs = HasStage(band);
+    RetargetBand(chained, runs, after.onSide(), runs ? band.stages->stages[0] : filters::SosStage{}, renewed);
 }
 
 void QuorbelFX::UpdatePeakingBand(int slot, const BandSettings& before, const BandSettings& after)
 {
-    if (!after.on()) return;
     const auto index = static_cast<std::size_t>(slot);
     PeakingSection*& section = peakingSections_[index];
-
+    const int chained = slot + 1;
+    if (!after.on()) {
+        if (before.on()) RetargetBand(chained, false, after.onSide(), PeakingSection{}, false);
+        return;
+    }
     if (section == nullptr) {
         section = NewFromHost<PeakingSection>(*allocator_, __FILE__, __LINE__);
         if (section != nullptr) section->zeroAll();
-        peakingDesigned_[index] = false;
+    } else if (before.on() && before.onSide() == after.onSide() && sameBits(before.gainDb, after.gainDb) &&
+               sameBits(before.frequencyHz, after.frequencyHz) && sameBits(before.q, after.q)) {
         return;
     }
-    if (!before.on() || before.onSide() != after.onSide()) {
-        section->zeroAll();
-        peakingDesigned_[index] = false;
-        return;
-    }
-    if (!sameBits(before.gainDb, after.gainDb) || !sameBits(before.frequencyHz, after.frequencyHz) ||
-        !sameBits(before.q, after.q)) {
-        peakingDesigned_[index] = false;
-    }
+    const bool runs = DesignPeakingBand(slot, after);
+    RetargetBand(chained, runs, after.onSide(), runs ? *section : PeakingSection{}, false);
 }
 
 }  // namespace quorbel

@@ -74,7 +74,7 @@ public:
         const double radius = uniform(0.0, 0.999);
         const double angle = uniform(0.0, 3.14159);
         return {-2.0 * radius * std::cos(angle), radius * radius, uniform(-2, 2), uniform(-4, 4), uniform(-2, 2),
-                state(), state(), pick<double>({1e-8, -1e-8})};
+                state(), state(), 0.0, 0.0, pick<double>({1e-8, -1e-8})};
     }
 
     PeakingKernel peaking()
@@ -343,7 +343,15 @@ void runSession(unsigned seed, AkUInt32 sampleRate, int blocks)
     RandomKernels& random = session.random();
     for (int block = 0; block < blocks; ++block) {
         std::string log;
+        // Changes come after a reset, which they take at once: a change to a
+        // band that has been heard glides, which the moving-settings tests
+        // check against a reference of their own.
         const int changes = random.below(10) < 3 ? 1 + random.below(3) : 0;
+        if (changes > 0) {
+            pair.session.effect()->Reset();
+            pair.reference->reset();
+            log += " reset";
+        }
         for (int c = 0; c < changes; ++c) session.changeSetting(pair, log);
         if (random.below(25) == 0) {
             pair.session.effect()->Reset();

@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -127,37 +130,12 @@ TEST(MovingSettings, ClosedFormSectionsGiveTheWorkedStages)
     }
 }
 
-// ---- Sweeps ------------------------------------------------------------------
+// ---- Moving settings against a reference -------------------------------------
 
 constexpr AkPluginParamID kEnables[] = {0, 6, 11, 16};
+constexpr int kGlide = 64;  // samples a change takes to arrive
 
 enum class Kind { LowPass, HighPass, LowShelf, HighShelf, Peaking };
-
-struct Sweep {
-    const char* name;
-    BandIds band;
-    Kind kind;
-    AkPluginParamID moving;  // the setting that sweeps
-    float from, to;
-    float frequencyHz, gainDb, q;  // the others
-};
-
-Biquad designed(const Sweep& sweep, double fs, float frequencyHz, float gainDb, float q)
-{
-    switch (sweep.kind) {
-    case Kind::LowPass:
-        return lowPass(fs, frequencyHz);
-    case Kind::HighPass:
-        return highPass(fs, frequencyHz);
-    case Kind::LowShelf:
-        return lowShelf(fs, frequencyHz, gainDb);
-    case Kind::HighShelf:
-        return highShelf(fs, frequencyHz, gainDb);
-    case Kind::Peaking:
-        break;
-    }
-    return peaking(fs, frequencyHz, gainDb, q);
-}
 
 float typeCode(Kind kind)
 {
@@ -173,102 +151,348 @@ float typeCode(Kind kind)
     }
 }
 
-// Noise through a gentle 500 Hz one-pole low pass: most of its energy lies
-// where the sweeps move, as in a game's mix.
-std::vector<float> darkNoise(std::size_t frames, double fs, unsigned seed)
+// One band's settings for a block.
+struct BandSetting {
+    bool on;
+    bool side;
+    Kind kind;
+    float frequencyHz, gainDb, q;
+};
+
+Biquad designed(const BandSetting& s, double fs)
+{
+    switch (s.kind) {
+    case Kind::LowPass:
+        return lowPass(fs, s.frequencyHz);
+    case Kind::HighPass:
+        return highPass(fs, s.frequencyHz);
+    case Kind::LowShelf:
+        return lowShelf(fs, s.frequencyHz, s.gainDb);
+    case Kind::HighShelf:
+        return highShelf(fs, s.frequencyHz, s.gainDb);
+    case Kind::Peaking:
+        break;
+    }
+    return peaking(fs, s.frequencyHz, s.gainDb, s.q);
+}
+
+Biquad lerpStep(const Biquad& from, const Biquad& to)
+{
+    return {(to.b0 - from.b0) / kGlide, (to.b1 - from.b1) / kGlide, (to.b2 - from.b2) / kGlide,
+            (to.a1 - from.a1) / kGlide, (to.a2 - from.a2) / kGlide};
+}
+
+// One band as a change should sound, sample by sample, Direct Form I in
+// double: a band that stays on and on its signal moves its coefficients in a
+// straight line to the new design over kGlide samples, from wherever they
+// are; a band switched on starts from silence and its output fades in from
+// its input over kGlide samples; one switched off fades out and stops; one
+// moved between mid and side fades out there, then starts afresh on the
+// other signal and fades in. Before the first block every change is at once.
+class ReferenceBand {
+public:
+    // A setting sent its value again is no change.
+    void change(const BandSetting& s, double fs)
+    {
+        if (last_ && std::memcmp(&*last_, &s, sizeof s) == 0) return;
+        last_ = s;
+        const Biquad design = designed(s, fs);
+        if (!heard_) {
+            if (running_ != s.on || side_ != s.side) clearHistory();
+            running_ = s.on;
+            side_ = s.side;
+            now_ = target_ = design;
+            wet_ = 1.0;
+            return;
+        }
+        if (!running_) {
+            if (s.on) start(design, s.side);
+            return;
+        }
+        if (!s.on) {
+            if (!stopping_ || switching_) {
+                stopping_ = true;
+                switching_ = false;
+                aim(0.0);
+            }
+            return;
+        }
+        target_ = design;
+        if (s.side != side_) {
+            stopping_ = switching_ = true;
+            aim(0.0);
+            return;
+        }
+        stopping_ = switching_ = false;
+        aim(1.0);
+    }
+
+    void heard() { heard_ = true; }
+
+    void step(double& mid, double& side)
+    {
+        if (!running_) return;
+        double& x = side_ ? side : mid;
+        if (remaining_ > 0) {
+            now_ = {now_.b0 + delta_.b0, now_.b1 + delta_.b1, now_.b2 + delta_.b2, now_.a1 + delta_.a1,
+                    now_.a2 + delta_.a2};
+            wet_ += wetDelta_;
+        }
+        const double y = now_.b0 * x + now_.b1 * x1_ + now_.b2 * x2_ - now_.a1 * y1_ - now_.a2 * y2_;
+        x2_ = x1_;
+        x1_ = x;
+        y2_ = y1_;
+        y1_ = y;
+        x = x + wet_ * (y - x);
+        if (remaining_ > 0 && --remaining_ == 0) {
+            now_ = target_;
+            if (!stopping_) {
+                wet_ = 1.0;
+            } else if (switching_) {
+                start(target_, !side_);
+            } else {
+                running_ = stopping_ = false;
+            }
+        }
+    }
+
+private:
+    void aim(double wet)
+    {
+        delta_ = lerpStep(now_, target_);
+        wetDelta_ = (wet - wet_) / kGlide;
+        remaining_ = kGlide;
+    }
+    void start(const Biquad& design, bool side)
+    {
+        clearHistory();
+        running_ = true;
+        stopping_ = switching_ = false;
+        side_ = side;
+        now_ = target_ = design;
+        wet_ = 0.0;
+        aim(1.0);
+    }
+    void clearHistory() { x1_ = x2_ = y1_ = y2_ = 0.0; }
+
+    std::optional<BandSetting> last_;
+    Biquad now_{}, target_{}, delta_{};
+    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0, wet_ = 1, wetDelta_ = 0;
+    int remaining_ = 0;
+    bool heard_ = false, running_ = false, side_ = false, stopping_ = false, switching_ = false;
+};
+
+// A band whose settings follow a schedule: the others are off.
+struct Schedule {
+    const char* name;
+    BandIds band;
+    std::function<BandSetting(std::size_t frame, std::size_t frames)> at;  // before the block at `frame`
+    // A glide adds nothing above the input's own floor, -94 dB here; a fade
+    // of the band's output is a 64-sample ramp, whose spectrum reaches
+    // higher.
+    double clickBoundDb = -85.0;
+};
+constexpr double kFadeClickBoundDb = -65.0;
+
+// Every 1024 frames, the first setting or the second by turns.
+std::function<BandSetting(std::size_t, std::size_t)> jumps(BandSetting a, BandSetting b)
+{
+    return [a, b](std::size_t frame, std::size_t) { return frame / 1024 % 2 == 0 ? a : b; };
+}
+
+// The frequency in a straight line over the render, taken at each block's first frame.
+std::function<BandSetting(std::size_t, std::size_t)> sweep(BandSetting s, float toHz)
+{
+    return [s, toHz](std::size_t frame, std::size_t frames) {
+        BandSetting now = s;
+        now.frequencyHz =
+            static_cast<float>(s.frequencyHz + (toHz - s.frequencyHz) * static_cast<double>(frame) / frames);
+        return now;
+    };
+}
+
+void sendSettings(QuorbelSession& host, const BandIds& band, const BandSetting& s)
+{
+    host.set(band.enabled, s.on ? 1.0f : 0.0f);
+    host.set(band.channel, s.side ? 1.0f : 0.0f);
+    if (band.type != 0xFFFF) host.set(band.type, typeCode(s.kind));
+    host.set(band.frequency, s.frequencyHz);
+    host.set(band.gain, s.gainDb);
+    host.set(band.q, s.q);
+}
+
+// 8th-order Butterworth sections in double, for the signals of the click
+// measure: four identical second-order stages.
+std::vector<double> cascade(std::vector<double> x, const Biquad& stage, int stages)
+{
+    for (int s = 0; s < stages; ++s) {
+        DirectForm1 form;
+        for (double& v : x) v = form.step(stage, v);
+    }
+    return x;
+}
+
+// Noise that holds next to nothing above 4 kHz: white noise through an
+// 8th-order low pass at 1 kHz; or, for the reference runs, a gentle 500 Hz
+// one-pole low pass, whose energy lies where the bands move.
+std::vector<float> noiseSignal(std::size_t frames, double fs, unsigned seed, bool steep)
 {
     std::mt19937 generator(seed);
     std::uniform_real_distribution<double> sample(-1.0, 1.0);
-    const double pole = std::exp(-2.0 * kPi * 500.0 / fs);
-    std::vector<float> out(frames);
-    double y = 0.0;
-    for (float& s : out) {
-        y = (1.0 - pole) * sample(generator) + pole * y;
-        s = static_cast<float>(2.0 * y);
+    std::vector<double> x(frames);
+    for (double& v : x) v = sample(generator);
+    if (steep) {
+        x = cascade(x, lowPass(fs, 1000.0), 4);
+    } else {
+        const double pole = std::exp(-2.0 * kPi * 500.0 / fs);
+        double y = 0.0;
+        for (double& v : x) v = y = (1.0 - pole) * v + pole * y;
     }
+    std::vector<float> out(frames);
+    for (std::size_t i = 0; i < frames; ++i) out[i] = static_cast<float>(0.5 * x[i]);
     return out;
 }
 
-// The sweep's value before the block starting at `frame`: linear over the
-// render, taken at the block's first frame.
-float sweepValue(const Sweep& sweep, std::size_t frame, std::size_t frames)
-{
-    const double t = static_cast<double>(frame) / static_cast<double>(frames);
-    return static_cast<float>(sweep.from + (sweep.to - sweep.from) * t);
-}
+struct Render {
+    std::vector<float> left, right;
+};
 
-// Error energy of the effect's left output against the closed-form
-// reference, relative to the reference's energy, in dB.
-double sweepErrorDb(const Sweep& sweep, AkUInt16 blockFrames)
+// The effect over independent noise on left and right, the band's settings
+// sent before every block; and the reference of the same schedule.
+void renderSchedule(const Schedule& schedule, AkUInt16 blockFrames, std::size_t frames, bool steep, Render& effect,
+                    Render* reference)
 {
     constexpr double fs = 48000.0;
-    constexpr std::size_t frames = 96000;  // 2 s
-    const std::vector<float> input = darkNoise(frames, fs, 7);
+    const std::vector<float> left = noiseSignal(frames, fs, 7, steep);
+    const std::vector<float> right = noiseSignal(frames, fs, 8, steep);
 
     QuorbelSession host;
-    if (!host.start(48000)) return 0.0;
+    ASSERT_TRUE(host.start(48000));
     for (const AkPluginParamID enable : kEnables) {
-        if (enable != sweep.band.enabled) host.set(enable, 0.0f);
+        if (enable != schedule.band.enabled) host.set(enable, 0.0f);
     }
-    host.set(sweep.band.channel, 0.0f);  // mid
-    if (sweep.band.type != 0xFFFF) host.set(sweep.band.type, typeCode(sweep.kind));
-    host.set(sweep.band.frequency, sweep.frequencyHz);
-    host.set(sweep.band.gain, sweep.gainDb);
-    host.set(sweep.band.q, sweep.q);
-
-    DirectForm2 form2;
-    DirectForm1 form1;
-    double error = 0.0, energy = 0.0;
+    ReferenceBand band;
+    effect.left.assign(frames, 0.0f);
+    effect.right.assign(frames, 0.0f);
+    if (reference != nullptr) {
+        reference->left.assign(frames, 0.0f);
+        reference->right.assign(frames, 0.0f);
+    }
     for (std::size_t start = 0; start < frames; start += blockFrames) {
         const auto count = static_cast<AkUInt16>(std::min<std::size_t>(blockFrames, frames - start));
-        float frequencyHz = sweep.frequencyHz, gainDb = sweep.gainDb, q = sweep.q;
-        const float value = sweepValue(sweep, start, frames);
-        host.set(sweep.moving, value);
-        if (sweep.moving == sweep.band.frequency) frequencyHz = value;
-        if (sweep.moving == sweep.band.gain) gainDb = value;
-        if (sweep.moving == sweep.band.q) q = value;
-        const Biquad section = designed(sweep, fs, frequencyHz, gainDb, q);
+        const BandSetting s = schedule.at(start, frames);
+        sendSettings(host, schedule.band, s);
+        band.change(s, fs);
 
-        // Left and right alike: the side signal is 0 and the mid carries it all.
         HostBlock block(2, count, count);
-        for (std::size_t i = 0; i < count; ++i) block.channel(0)[i] = block.channel(1)[i] = input[start + i];
+        for (std::size_t i = 0; i < count; ++i) {
+            block.channel(0)[i] = left[start + i];
+            block.channel(1)[i] = right[start + i];
+        }
         host.execute(block);
         for (std::size_t i = 0; i < count; ++i) {
-            const float x = input[start + i];
-            const float mid = (x + x) * kScale;
-            const double band = sweep.kind == Kind::Peaking ? form1.step(section, mid) : form2.step(section, mid);
-            const double expected = band * kScale;
-            const double difference = block.channel(0)[i] - expected;
-            error += difference * difference;
-            energy += expected * expected;
+            effect.left[start + i] = block.channel(0)[i];
+            effect.right[start + i] = block.channel(1)[i];
+            if (reference == nullptr) continue;
+            // The effect's own mid-side conversion, in float, around the band.
+            const float l = left[start + i], r = right[start + i];
+            double mid = (l + r) * kScale, side = (l - r) * kScale;
+            band.step(mid, side);
+            reference->left[start + i] = static_cast<float>((static_cast<float>(mid) + static_cast<float>(side)) * kScale);
+            reference->right[start + i] = static_cast<float>((static_cast<float>(mid) - static_cast<float>(side)) * kScale);
+        }
+        band.heard();
+    }
+}
+
+double errorDb(const Render& got, const Render& expected)
+{
+    double error = 0.0, energy = 0.0;
+    for (std::size_t i = 0; i < got.left.size(); ++i) {
+        for (const auto& [g, e] : {std::pair{got.left[i], expected.left[i]}, std::pair{got.right[i], expected.right[i]}}) {
+            error += (double(g) - e) * (double(g) - e);
+            energy += double(e) * e;
         }
     }
     return 10.0 * std::log10(error / energy);
 }
 
-TEST(MovingSettings, SweepsOfEveryBandKindFollowAFilterWhoseMemoryCarriesAcrossEachChange)
+constexpr BandSetting kHighPass150{true, false, Kind::HighPass, 150, 0, 1};
+constexpr BandSetting kHighPass300{true, false, Kind::HighPass, 300, 0, 1};
+
+const std::vector<Schedule>& schedules()
 {
-    const Sweep sweeps[] = {
-        {"band 4 high pass 150 to 300 Hz", kBand4, Kind::HighPass, kBand4.frequency, 150, 300, 150, 0, 1},
-        {"band 4 low pass 80 to 120 Hz", kBand4, Kind::LowPass, kBand4.frequency, 80, 120, 80, 0, 1},
-        {"band 1 low pass 1 to 4 kHz", kBand1, Kind::LowPass, kBand1.frequency, 1000, 4000, 1000, 0, 1},
-        {"band 1 low shelf at 300 Hz, -12 to +12 dB", kBand1, Kind::LowShelf, kBand1.gain, -12, 12, 300, -12, 1},
-        {"band 4 high shelf +6 dB, 2 to 8 kHz", kBand4, Kind::HighShelf, kBand4.frequency, 2000, 8000, 2000, 6, 1},
-        {"band 2 peaking at 1 kHz, -12 to +12 dB", kBand2, Kind::Peaking, kBand2.gain, -12, 12, 1000, -12, 1.4f},
-        {"band 3 peaking +8 dB, 200 Hz to 2 kHz", kBand3, Kind::Peaking, kBand3.frequency, 200, 2000, 200, 8, 2},
-        {"band 3 peaking at 400 Hz, Q 0.5 to 8", kBand3, Kind::Peaking, kBand3.q, 0.5f, 8, 400, 6, 0.5f},
+    static const std::vector<Schedule> all = {
+        {"band 4 high pass sweeping 150 to 300 Hz", kBand4, sweep(kHighPass150, 300)},
+        {"band 4 high pass jumping 150 / 300 Hz", kBand4, jumps(kHighPass150, kHighPass300)},
+        {"band 1 low pass sweeping 1 to 4 kHz", kBand1, sweep({true, false, Kind::LowPass, 1000, 0, 1}, 4000)},
+        {"band 1 low shelf at 300 Hz jumping -12 / +12 dB", kBand1,
+         jumps({true, false, Kind::LowShelf, 300, -12, 1}, {true, false, Kind::LowShelf, 300, 12, 1})},
+        {"band 4 high shelf +6 dB sweeping 2 to 8 kHz", kBand4, sweep({true, false, Kind::HighShelf, 2000, 6, 1}, 8000)},
+        {"band 4 low shelf at 0 dB jumping 100 / 400 Hz", kBand4,
+         jumps({true, false, Kind::LowShelf, 100, 0, 1}, {true, false, Kind::LowShelf, 400, 0, 1})},
+        {"band 2 peaking at 1 kHz jumping 0 / +12 dB", kBand2,
+         jumps({true, false, Kind::Peaking, 1000, 0, 1.4f}, {true, false, Kind::Peaking, 1000, 12, 1.4f})},
+        {"band 3 peaking +8 dB jumping 500 Hz / 2 kHz", kBand3,
+         jumps({true, false, Kind::Peaking, 500, 8, 2}, {true, false, Kind::Peaking, 2000, 8, 2})},
+        {"band 3 peaking +6 dB at 400 Hz jumping Q 1 / 8", kBand3,
+         jumps({true, false, Kind::Peaking, 400, 6, 1}, {true, false, Kind::Peaking, 400, 6, 8})},
+        {"band 4 high pass switched on and off", kBand4,
+         jumps(kHighPass300, {false, false, Kind::HighPass, 300, 0, 1}), kFadeClickBoundDb},
+        {"band 2 peaking switched on and off", kBand2,
+         jumps({true, false, Kind::Peaking, 700, 9, 1}, {false, false, Kind::Peaking, 700, 9, 1}), kFadeClickBoundDb},
+        {"band 1 low pass 2 kHz and high shelf +6 dB by turns", kBand1,
+         jumps({true, false, Kind::LowPass, 2000, 6, 1}, {true, false, Kind::HighShelf, 2000, 6, 1})},
+        {"band 1 low shelf +9 dB moved between mid and side", kBand1,
+         jumps({true, false, Kind::LowShelf, 250, 9, 1}, {true, true, Kind::LowShelf, 250, 9, 1}), kFadeClickBoundDb},
+        {"band 3 peaking moved between mid and side", kBand3,
+         jumps({true, true, Kind::Peaking, 800, -9, 2}, {true, false, Kind::Peaking, 800, -9, 2}), kFadeClickBoundDb},
     };
-    // A restart of the memory at each change costs -10 to -25 dB here; the
-    // float rounding of the effect's coefficients and samples stays below
-    // -80 dB, the peaking bands' float arithmetic included.
-    for (const Sweep& sweep : sweeps) {
-        for (const AkUInt16 blockFrames : {64, 1024}) {
-            const double errorDb = sweepErrorDb(sweep, blockFrames);
-            EXPECT_LT(errorDb, -60.0) << sweep.name << ", blocks of " << blockFrames;
+    return all;
+}
+
+TEST(MovingSettings, EveryKindOfChangeGlidesOrFadesAsTheReferenceDoes)
+{
+    // 1.5 s; the float rounding of the effect's samples, of the peaking
+    // bands' arithmetic and of their glides stays below -80 dB. A change in
+    // one step, or a glide of another length, is -20 to -60 dB off.
+    for (const Schedule& schedule : schedules()) {
+        for (const AkUInt16 blockFrames : {1, 64, 1024}) {
+            Render effect, reference;
+            renderSchedule(schedule, blockFrames, 72000, false, effect, &reference);
+            const double db = errorDb(effect, reference);
+            EXPECT_LT(db, -80.0) << schedule.name << ", blocks of " << blockFrames;
             if (std::getenv("QUORBEL_SWEEP_PRINT") != nullptr) {
-                std::printf("%-45s blocks of %4u: %6.1f dB\n", sweep.name, unsigned(blockFrames), errorDb);
+                std::printf("%-52s blocks of %4u: %6.1f dB\n", schedule.name, unsigned(blockFrames), db);
             }
         }
+    }
+}
+
+// The click a change adds: the output's energy above 4 kHz against its whole
+// energy, after the first half second, on an input that holds next to
+// nothing there (-96 dB). A band that jumped at the block edge, the way the
+// effect once changed, clicks at -31 dB (high pass) to -64 dB (bell).
+double clickDb(const std::vector<float>& out)
+{
+    std::vector<double> x(out.begin(), out.end());
+    const std::vector<double> high = cascade(x, highPass(48000.0, 4000.0), 4);
+    double h = 0.0, all = 0.0;
+    for (std::size_t i = 24000; i < x.size(); ++i) {
+        h += high[i] * high[i];
+        all += x[i] * x[i];
+    }
+    return 10.0 * std::log10(h / all);
+}
+
+TEST(MovingSettings, NoChangeClicks)
+{
+    for (const Schedule& schedule : schedules()) {
+        Render effect;
+        renderSchedule(schedule, 1024, 96000, true, effect, nullptr);
+        const double db = std::max(clickDb(effect.left), clickDb(effect.right));
+        EXPECT_LT(db, schedule.clickBoundDb) << schedule.name;
+        if (std::getenv("QUORBEL_SWEEP_PRINT") != nullptr) std::printf("%-52s click %6.1f dB\n", schedule.name, db);
     }
 }
 
@@ -279,73 +503,6 @@ using Settings = std::vector<std::pair<AkPluginParamID, float>>;
 void apply(QuorbelSession& host, const Settings& settings)
 {
     for (const auto& [id, value] : settings) host.set(id, value);
-}
-
-constexpr AkPluginParamID kNoBand = 0xFFFF;
-
-// Only band `keep` on (by its enable ID; none for kNoBand), with `settings`.
-Settings alone(AkPluginParamID keep, Settings settings)
-{
-    Settings all;
-    for (const AkPluginParamID enable : kEnables) all.emplace_back(enable, enable == keep ? 1.0f : 0.0f);
-    all.insert(all.end(), settings.begin(), settings.end());
-    return all;
-}
-
-TEST(MovingSettings, ABandSwitchedOnMovedOrReshapedStartsFromSilenceAndOnlyThen)
-{
-    const HostBlock history = HostBlock::noise(2, 1000, 1000, 30);
-    const HostBlock after = HostBlock::noise(2, 512, 512, 31);
-    const struct {
-        const char* name;
-        Settings before;      // the history runs with these
-        Settings change;      // then this change
-        Settings between;     // and, when not empty, a block with these first
-        bool startsAfresh;
-    } cases[] = {
-        {"band 1 switched on", alone(kNoBand, {{1, 0}, {4, 0}, {3, 900}}), {{0, 1}}, {}, true},
-        {"band 1 moved from side to mid", alone(0, {{1, 1}, {4, 0}, {3, 900}}), {{1, 0}}, {}, true},
-        {"band 1 high shelf to low pass", alone(0, {{1, 0}, {4, 1}, {3, 900}, {2, 6}}), {{4, 0}}, {}, true},
-        {"band 4 low shelf to low pass", alone(16, {{17, 0}, {20, 3}, {19, 300}, {18, -6}}), {{20, 0}}, {}, true},
-        {"band 2 switched on", alone(0, {{7, 0}, {8, 6}, {9, 700}}), {{6, 1}, {0, 0}}, {}, true},
-        {"band 3 moved from mid to side", alone(11, {{12, 0}, {13, -6}, {14, 300}}), {{12, 1}}, {}, true},
-        {"band 1 off, then on again", alone(0, {{1, 0}, {4, 0}, {3, 900}}), {{0, 1}}, {{0, 0}}, true},
-        {"band 1 type 1 to 7: still a high shelf", alone(0, {{1, 0}, {4, 1}, {3, 900}, {2, 6}}), {{4, 7}}, {}, false},
-        {"band 1 channel 0 to 2: still mid", alone(0, {{1, 0}, {4, 0}, {3, 900}}), {{1, 2}}, {}, false},
-        {"band 1 cutoff moves", alone(0, {{1, 0}, {4, 0}, {3, 900}}), {{3, 1200}}, {}, false},
-        {"band 2 Q moves", alone(6, {{7, 0}, {8, 6}, {9, 700}}), {{10, 3}}, {}, false},
-        {"band 2 flag 1 to 2: still on", alone(6, {{7, 0}, {8, 6}, {9, 700}}), {{6, 2}}, {}, false},
-    };
-    for (const auto& c : cases) {
-        QuorbelSession moved;
-        ASSERT_TRUE(moved.start());
-        apply(moved, c.before);
-        HostBlock scratch = history;
-        moved.execute(scratch);
-        if (!c.between.empty()) {
-            apply(moved, c.between);
-            scratch = history;
-            moved.execute(scratch);
-        }
-        apply(moved, c.change);
-        HostBlock output = after;
-        moved.execute(output);
-
-        // A new effect with the final settings meets the same block with
-        // every band as new, the bias included.
-        QuorbelSession fresh;
-        ASSERT_TRUE(fresh.start());
-        apply(fresh, c.before);
-        apply(fresh, c.between);
-        apply(fresh, c.change);
-        HostBlock expected = after;
-        fresh.execute(expected);
-        if (c.startsAfresh) {
-            EXPECT_TRUE(sameOutput(output, expected)) << c.name;
-        } else {
-            EXPECT_FALSE(sameOutput(output, expected)) << c.name << ": the band's memory should carry over";
-        }
-    }
 }
 
 // ---- Bad samples -------------------------------------------------------------

@@ -1,0 +1,96 @@
+#pragma once
+// A band while it changes: a Direct Form I section whose coefficients move
+// in a straight line, one step per sample, and whose output is mixed with its
+// input by a share that moves the same way. The history is the section's
+// last inputs and outputs, which mean the same to any coefficients, so a
+// band can glide from one design to another, or fade in or out, without a
+// step. Butterworth bands glide in double, peaking bands in float, as each
+// runs at rest.
+
+#include <cmath>
+
+#include "SoundEnginePlugin/ButterworthKernel.h"
+
+namespace quorbel {
+
+// Five coefficients, as the gliding section holds them.
+template <typename T>
+struct SectionCoefficients {
+    T b0;
+    T b1;
+    T b2;
+    T a1;
+    T a2;
+};
+
+// Generic over the value type: a scalar for one band, a vector for two
+// bands side by side, each lane doing exactly what the scalar does.
+template <typename T>
+struct GlidingRecursion {
+    SectionCoefficients<T> now;    // the coefficients of the last sample
+    SectionCoefficients<T> delta;  // added before every sample
+    T x1;        // previous input of the section
+    T x2;        // the input before x1
+    T y1;        // previous output of the section
+    T y2;        // the output before y1
+    T wet;       // the share of the section's output in the band's output
+    T wetDelta;  // added before every sample
+
+    // One sample: the section takes `in`, and the band hands on
+    // dry + wet (y - dry).
+    T advance(T dry, T in)
+    {
+        now.b0 = now.b0 + delta.b0;
+        now.b1 = now.b1 + delta.b1;
+        now.b2 = now.b2 + delta.b2;
+        now.a1 = now.a1 + delta.a1;
+        now.a2 = now.a2 + delta.a2;
+        wet = wet + wetDelta;
+        // The newest output's term last: it is the one the next sample waits for.
+        const T y = (((now.b0 * in + now.b1 * x1) + now.b2 * x2) - now.a2 * y2) - now.a1 * y1;
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = y;
+        return dry + wet * (y - dry);
+    }
+
+    bool finiteHistory() const { return std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2); }
+};
+
+// The section takes the band's input with the alternating bias added, as the
+// band does at rest; the dry part is the input itself.
+struct GlidingButterworth : GlidingRecursion<double> {
+    double bias;
+
+    float step(float sample)
+    {
+        bias = -bias;
+        const double x = static_cast<double>(sample);
+        return static_cast<float>(advance(x, x + bias));
+    }
+
+    SectionHistory history() const { return {x1, x2, y1, y2}; }
+    void setHistory(const SectionHistory& h)
+    {
+        x1 = h.x1;
+        x2 = h.x2;
+        y1 = h.y1;
+        y2 = h.y2;
+    }
+    void clearNonFiniteMemory()
+    {
+        if (!finiteHistory()) x1 = x2 = y1 = y2 = 0.0;
+    }
+};
+
+struct GlidingPeaking : GlidingRecursion<float> {
+    float step(float sample) { return advance(sample, sample); }
+
+    void clearNonFiniteMemory()
+    {
+        if (!finiteHistory()) x1 = x2 = y1 = y2 = 0.0f;
+    }
+};
+
+}  // namespace quorbel
