@@ -165,7 +165,9 @@ template <unsigned Running, class Kernels, int... Beyond>
 }
 
 // The steps from `first` to `last` - 1, in which every running band has its
-// sample inside the block.
+// sample inside the block. Four steps a round: a Butterworth band's memory
+// moves one place a step, so that after four its values are back in the
+// registers they started in.
 template <unsigned Running, class Set>
 [[gnu::always_inline]] inline void fullSteps(Kernels<Set>& kernels, int first, int last)
 {
@@ -174,6 +176,7 @@ template <unsigned Running, class Set>
     if constexpr (pairButterworth && pairPeaking) {
         typename Set::ButterworthPair butterworth = Set::ButterworthPair::of(kernels.band1, kernels.band4);
         typename Set::PeakingPair peaking = Set::PeakingPair::of(kernels.band2, kernels.band3);
+#pragma GCC unroll 4
         for (int step = first; step < last; ++step) {
             butterworth.step(sampleOf<Running, 0>(kernels, step), sampleOf<Running, 3>(kernels, step));
             peaking.step(sampleOf<Running, 1>(kernels, step), sampleOf<Running, 2>(kernels, step));
@@ -182,6 +185,7 @@ template <unsigned Running, class Set>
         peaking.store(kernels.band2, kernels.band3);
     } else if constexpr (pairButterworth) {
         typename Set::ButterworthPair butterworth = Set::ButterworthPair::of(kernels.band1, kernels.band4);
+#pragma GCC unroll 4
         for (int step = first; step < last; ++step) {
             butterworth.step(sampleOf<Running, 0>(kernels, step), sampleOf<Running, 3>(kernels, step));
             stepBand<Running, 1>(kernels, step);
@@ -190,6 +194,7 @@ template <unsigned Running, class Set>
         butterworth.store(kernels.band1, kernels.band4);
     } else if constexpr (pairPeaking) {
         typename Set::PeakingPair peaking = Set::PeakingPair::of(kernels.band2, kernels.band3);
+#pragma GCC unroll 4
         for (int step = first; step < last; ++step) {
             stepBand<Running, 0>(kernels, step);
             peaking.step(sampleOf<Running, 1>(kernels, step), sampleOf<Running, 2>(kernels, step));
@@ -197,6 +202,7 @@ template <unsigned Running, class Set>
         }
         peaking.store(kernels.band2, kernels.band3);
     } else {
+#pragma GCC unroll 4
         for (int step = first; step < last; ++step) {
             stepBand<Running, 0>(kernels, step);
             stepBand<Running, 1>(kernels, step);

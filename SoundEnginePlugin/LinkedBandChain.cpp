@@ -236,6 +236,9 @@ bool runLinked(BandChain& chain, int count)
     if (count < Links::kLag) return false;
     LinkedChain<Links> linked(chain);
     startingSteps<Links>(linked, chain);
+    // Four steps a round: the memory moves one place a step, so that after
+    // four its values are back in the registers they started in.
+#pragma GCC unroll 4
     for (int step = Links::kLag; step < count; ++step) linked.template step<0xFu>(step);
     finishingSteps<Links>(linked, chain, count);
     return true;
