@@ -16,10 +16,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "SoundEnginePlugin/ButterworthKernelPair.h"
-#include "SoundEnginePlugin/GlidingKernelPair.h"
+#include "SoundEnginePlugin/BandKernelSets.h"
 #include "SoundEnginePlugin/LinkedBandChain.h"
-#include "SoundEnginePlugin/PeakingKernelPair.h"
 
 namespace quorbel {
 
@@ -37,33 +35,6 @@ constexpr int stageOf(unsigned running, int band)
     for (int before = 0; before < band; ++before) stage += BandChain::runsIn(running, before) ? 1 : 0;
     return stage;
 }
-
-// What the bands run: their kernels at rest, or their gliding sections while
-// they move, and the types that run two of them side by side.
-struct AtRest {
-    using Butterworth = ButterworthKernel;
-    using Peaking = PeakingKernel;
-    using ButterworthPair = ButterworthKernelPair;
-    using PeakingPair = PeakingKernelPair;
-};
-struct Gliding {
-    using Butterworth = GlidingButterworth;
-    using Peaking = GlidingPeaking;
-    using ButterworthPair = GlidingButterworthPair;
-    using PeakingPair = GlidingPeakingPair;
-};
-
-// The kernels and buffers of one stretch, held in locals by the loop. The
-// helpers below take them by reference and are always inlined, so that the
-// coefficients and the state stay in registers.
-template <class Set>
-struct Kernels {
-    typename Set::Butterworth band1;
-    typename Set::Peaking band2;
-    typename Set::Peaking band3;
-    typename Set::Butterworth band4;
-    float* buffers[BandChain::kBandCount];
-};
 
 template <int Band, class Kernels>
 [[gnu::always_inline]] inline auto& kernelOf(Kernels& kernels)
@@ -534,17 +505,13 @@ void BandChain::finishMotions()
 void BandChain::runAtRest(int first, int count)
 {
     const unsigned set = running & 0xFu;
-    std::array<float*, kBandCount> whole = buffers;
-    for (float*& b : buffers) b += first;
-    if (!(set == 15u && runLinkedBands(*this, count))) {
-        Kernels<AtRest> kernels{band1, band2, band3, band4, {buffers[0], buffers[1], buffers[2], buffers[3]}};
-        kRunnersAtRest[set](kernels, count);
-        band1 = kernels.band1;
-        band2 = kernels.band2;
-        band3 = kernels.band3;
-        band4 = kernels.band4;
-    }
-    buffers = whole;
+    Kernels<AtRest> kernels{band1, band2, band3, band4,
+                            {buffers[0] + first, buffers[1] + first, buffers[2] + first, buffers[3] + first}};
+    if (!(set == 15u && runLinkedBands(kernels, count))) kRunnersAtRest[set](kernels, count);
+    band1 = kernels.band1;
+    band2 = kernels.band2;
+    band3 = kernels.band3;
+    band4 = kernels.band4;
 }
 
 // When every running band moves, they glide together in the skewed loop;
@@ -558,7 +525,7 @@ void BandChain::runMoving(int first, int count)
                                  gliding3,
                                  gliding4,
                                  {buffers[0] + first, buffers[1] + first, buffers[2] + first, buffers[3] + first}};
-        kRunnersGliding[running & 0xFu](kernels, count);
+        if (!(running == 15u && runLinkedBands(kernels, count))) kRunnersGliding[running & 0xFu](kernels, count);
         gliding1 = kernels.band1;
         gliding2 = kernels.band2;
         gliding3 = kernels.band3;

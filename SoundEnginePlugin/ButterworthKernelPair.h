@@ -47,6 +47,8 @@ struct ButterworthKernelPair : ButterworthRecursion<Double2> {
         bias[lane] = band.bias;
     }
 
+    Double2 stepVector(Double2 x) { return ButterworthRecursion::step(x); }
+
     // ButterworthKernel::step on each lane.
     void step(float& first, float& second)
     {

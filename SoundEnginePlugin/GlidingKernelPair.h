@@ -42,6 +42,26 @@ void unpackGliding(const GlidingRecursion<Vector>& pair, int lane, Kernel& band)
     band.wetDelta = pair.wetDelta[lane];
 }
 
+template <typename Vector, typename Kernel>
+void loadGlidingLane(GlidingRecursion<Vector>& pair, int lane, const Kernel& band)
+{
+    const auto lanes = [lane](SectionCoefficients<Vector>& c, const auto& from) {
+        c.b0[lane] = from.b0;
+        c.b1[lane] = from.b1;
+        c.b2[lane] = from.b2;
+        c.a1[lane] = from.a1;
+        c.a2[lane] = from.a2;
+    };
+    lanes(pair.now, band.now);
+    lanes(pair.delta, band.delta);
+    pair.x1[lane] = band.x1;
+    pair.x2[lane] = band.x2;
+    pair.y1[lane] = band.y1;
+    pair.y2[lane] = band.y2;
+    pair.wet[lane] = band.wet;
+    pair.wetDelta[lane] = band.wetDelta;
+}
+
 struct GlidingButterworthPair : GlidingRecursion<Double2> {
     Double2 bias;
 
@@ -61,12 +81,28 @@ struct GlidingButterworthPair : GlidingRecursion<Double2> {
         second.bias = bias[1];
     }
 
+    // One lane's whole state, to a band or from it.
+    void storeLane(int lane, GlidingButterworth& band) const
+    {
+        unpackGliding(*this, lane, band);
+        band.bias = bias[lane];
+    }
+    void loadLane(int lane, const GlidingButterworth& band)
+    {
+        loadGlidingLane(*this, lane, band);
+        bias[lane] = band.bias;
+    }
+
+    Double2 stepVector(Double2 x)
+    {
+        bias = -bias;
+        return advance(x, x + bias);
+    }
+
     // GlidingButterworth::step on each lane.
     void step(float& first, float& second)
     {
-        bias = -bias;
-        const Double2 x{static_cast<double>(first), static_cast<double>(second)};
-        const Double2 out = advance(x, x + bias);
+        const Double2 out = stepVector(Double2{static_cast<double>(first), static_cast<double>(second)});
         first = static_cast<float>(out[0]);
         second = static_cast<float>(out[1]);
     }
@@ -86,11 +122,27 @@ struct GlidingPeakingPair : GlidingRecursion<Float4> {
         unpackGliding(*this, 1, second);
     }
 
+    void storeLane(int lane, GlidingPeaking& band) const { unpackGliding(*this, lane, band); }
+    void loadLane(int lane, const GlidingPeaking& band) { loadGlidingLane(*this, lane, band); }
+
+    // The band's outputs, mixed, which the bands after it take: the output
+    // of the step before and of the one before that.
+    Float4 out1{};
+    Float4 out2{};
+    Float4 outputTwoBefore() const { return out2; }
+
+    Float4 stepVector(Float4 x)
+    {
+        const Float4 out = advance(x, x);
+        out2 = out1;
+        out1 = out;
+        return out;
+    }
+
     // GlidingPeaking::step on each lane.
     void step(float& first, float& second)
     {
-        const Float4 x{first, second};
-        const Float4 out = advance(x, x);
+        const Float4 out = advance(Float4{first, second}, Float4{first, second});
         first = out[0];
         second = out[1];
     }

@@ -19,8 +19,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "SoundEnginePlugin/ButterworthKernelPair.h"
-#include "SoundEnginePlugin/PeakingKernelPair.h"
 
 namespace quorbel {
 
@@ -99,15 +97,17 @@ struct Handoff {
     }
 };
 
-template <class Links>
+template <class Links, class Set>
 class LinkedChain {
 public:
-    explicit LinkedChain(const BandChain& chain)
+    using Chain = Kernels<Set>;
+
+    explicit LinkedChain(const Chain& chain)
         : first_(chain.buffers[0]),
           second_(chain.buffers[1] != first_ ? chain.buffers[1] : chain.buffers[2] != first_ ? chain.buffers[2]
                                                                                             : chain.buffers[3]),
-          butterworth_(ButterworthKernelPair::of(chain.band1, chain.band4)),
-          peaking_(PeakingKernelPair::of(chain.band2, chain.band3))
+          butterworth_(Set::ButterworthPair::of(chain.band1, chain.band4)),
+          peaking_(Set::PeakingPair::of(chain.band2, chain.band3))
     {
     }
 
@@ -122,11 +122,11 @@ public:
         const float in3 = input<Inside, 2>(i);
         const float in4 = input<Inside, 3>(i);
         const Double2 butterworthOut =
-            butterworth_.ButterworthRecursion::step(Double2{static_cast<double>(in1), static_cast<double>(in4)});
-        // The peaking pair's y2 is its output of two steps before; after
-        // this step it is the output of three, which the bands after it take.
-        const Float4 peakingNext = peaking_.y2;
-        const Float4 peakingOut = peaking_.PeakingRecursion::step(Float4{in2, in3});
+            butterworth_.stepVector(Double2{static_cast<double>(in1), static_cast<double>(in4)});
+        // The peaking pair's output of two steps before; after this step it
+        // is the output of three, which the bands after it take.
+        const Float4 peakingNext = peaking_.outputTwoBefore();
+        const Float4 peakingOut = peaking_.stepVector(Float4{in2, in3});
         peakingBefore_ = peakingNext;
 
         const float out1 = static_cast<float>(butterworthOut[0]);
@@ -145,13 +145,13 @@ public:
 
     // A band that starts late starts its real steps with the state it came
     // with; every band leaves with the state of its last real step.
-    void restore(BandSet bands, const BandChain& chain)
+    void restore(BandSet bands, const Chain& chain)
     {
         if (holds(bands, 1)) peaking_.loadLane(0, chain.band2);
         if (holds(bands, 2)) peaking_.loadLane(1, chain.band3);
         if (holds(bands, 3)) butterworth_.loadLane(1, chain.band4);
     }
-    void take(BandSet bands, BandChain& chain) const
+    void take(BandSet bands, Chain& chain) const
     {
         if (holds(bands, 0)) butterworth_.storeLane(0, chain.band1);
         if (holds(bands, 1)) peaking_.storeLane(0, chain.band2);
@@ -193,8 +193,8 @@ private:
 
     float* first_;   // band 1's buffer
     float* second_;  // the other one, where a band runs on it
-    ButterworthKernelPair butterworth_;  // band 1, band 4
-    PeakingKernelPair peaking_;          // band 2, band 3
+    typename Set::ButterworthPair butterworth_;  // band 1, band 4
+    typename Set::PeakingPair peaking_;          // band 2, band 3
     // What each band hands on: band 1's last kSkew outputs, and the peaking
     // pair's output of kSkew steps before (band 2's and band 3's).
     Handoff fromBand1_{};
@@ -203,14 +203,14 @@ private:
 
 // The first kLag steps, kSkew at a time: before each group the bands that
 // start there get their own state back.
-template <class Links, int Group = 0>
-[[gnu::always_inline]] inline void startingSteps(LinkedChain<Links>& linked, const BandChain& chain)
+template <class Links, int Group = 0, class Set>
+[[gnu::always_inline]] inline void startingSteps(LinkedChain<Links, Set>& linked, const Kernels<Set>& chain)
 {
     if constexpr (Group * kSkew < Links::kLag) {
         constexpr int first = Group * kSkew;
         if constexpr (Group > 0) linked.restore(Links::startingAt(first), chain);
         linked.template steps<Links::insideAfterStart(first)>(first, std::make_integer_sequence<int, kSkew>{});
-        startingSteps<Links, Group + 1>(linked, chain);
+        startingSteps<Links, Group + 1, Set>(linked, chain);
     } else {
         linked.restore(Links::startingAt(Links::kLag), chain);
     }
@@ -218,23 +218,23 @@ template <class Links, int Group = 0>
 
 // And the kLag steps after the last full one: before each group the bands
 // that have finished leave their state.
-template <class Links, int Group = 0>
-[[gnu::always_inline]] inline void finishingSteps(LinkedChain<Links>& linked, BandChain& chain, int count)
+template <class Links, int Group = 0, class Set>
+[[gnu::always_inline]] inline void finishingSteps(LinkedChain<Links, Set>& linked, Kernels<Set>& chain, int count)
 {
     constexpr int beyond = Group * kSkew;
     linked.take(Links::startingAt(beyond), chain);
     if constexpr (beyond < Links::kLag) {
         linked.template steps<Links::insideAfterEnd(beyond)>(count + beyond,
                                                              std::make_integer_sequence<int, kSkew>{});
-        finishingSteps<Links, Group + 1>(linked, chain, count);
+        finishingSteps<Links, Group + 1, Set>(linked, chain, count);
     }
 }
 
-template <class Links>
-bool runLinked(BandChain& chain, int count)
+template <class Links, class Set>
+bool runLinked(Kernels<Set>& chain, int count)
 {
     if (count < Links::kLag) return false;
-    LinkedChain<Links> linked(chain);
+    LinkedChain<Links, Set> linked(chain);
     startingSteps<Links>(linked, chain);
     // Four steps a round: the memory moves one place a step, so that after
     // four its values are back in the registers they started in.
@@ -244,11 +244,10 @@ bool runLinked(BandChain& chain, int count)
     return true;
 }
 
-}  // namespace
-
-bool runLinkedBands(BandChain& chain, int count)
+template <class Set>
+bool runLinkedBandsOf(Kernels<Set>& chain, int count)
 {
-    float* const* b = chain.buffers.data();
+    float* const* b = chain.buffers;
     float* const other = b[1] != b[0] ? b[1] : b[2] != b[0] ? b[2] : b[3];
     for (int band = 1; band < 4; ++band) {
         if (b[band] != b[0] && b[band] != other) return false;
@@ -260,18 +259,23 @@ bool runLinkedBands(BandChain& chain, int count)
     using F = From;
     if (second) {
         if (third) {
-            return fourth ? runLinked<Links<F::Band1, F::Band2, F::Band3>>(chain, count)    // 1 2 3 4
-                          : runLinked<Links<F::Band1, F::Band2, F::Buffer>>(chain, count);  // 1 2 3 | 4
+            return fourth ? runLinked<Links<F::Band1, F::Band2, F::Band3>, Set>(chain, count)    // 1 2 3 4
+                          : runLinked<Links<F::Band1, F::Band2, F::Buffer>, Set>(chain, count);  // 1 2 3 | 4
         }
-        return fourth ? runLinked<Links<F::Band1, F::Buffer, F::Band3>>(chain, count)   // 1 2 | 3 4
-                      : runLinked<Links<F::Band1, F::Buffer, F::Band2>>(chain, count);  // 1 2 4 | 3
+        return fourth ? runLinked<Links<F::Band1, F::Buffer, F::Band3>, Set>(chain, count)   // 1 2 | 3 4
+                      : runLinked<Links<F::Band1, F::Buffer, F::Band2>, Set>(chain, count);  // 1 2 4 | 3
     }
     if (third) {
-        return fourth ? runLinked<Links<F::Buffer, F::Band2, F::Band3>>(chain, count)   // 1 | 2 3 4
-                      : runLinked<Links<F::Buffer, F::Band2, F::Band1>>(chain, count);  // 1 4 | 2 3
+        return fourth ? runLinked<Links<F::Buffer, F::Band2, F::Band3>, Set>(chain, count)   // 1 | 2 3 4
+                      : runLinked<Links<F::Buffer, F::Band2, F::Band1>, Set>(chain, count);  // 1 4 | 2 3
     }
-    return fourth ? runLinked<Links<F::Buffer, F::Band1, F::Band3>>(chain, count)   // 1 3 4 | 2
-                  : runLinked<Links<F::Buffer, F::Band1, F::Band2>>(chain, count);  // 1 3 | 2 4
+    return fourth ? runLinked<Links<F::Buffer, F::Band1, F::Band3>, Set>(chain, count)   // 1 3 4 | 2
+                  : runLinked<Links<F::Buffer, F::Band1, F::Band2>, Set>(chain, count);  // 1 3 | 2 4
 }
+
+}  // namespace
+
+bool runLinkedBands(Kernels<AtRest>& kernels, int count) { return runLinkedBandsOf(kernels, count); }
+bool runLinkedBands(Kernels<Gliding>& kernels, int count) { return runLinkedBandsOf(kernels, count); }
 
 }  // namespace quorbel

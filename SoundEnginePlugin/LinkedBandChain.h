@@ -1,15 +1,15 @@
 #pragma once
-// The band chain when all four bands run, as they do by default, on the mid
-// and side buffers in any layout.
+// The band loop when all four bands run, as they do by default, on the mid
+// and side buffers in any layout: at rest, or all four gliding.
 
-#include "SoundEnginePlugin/BandChain.h"
+#include "SoundEnginePlugin/BandKernelSets.h"
 
 namespace quorbel {
 
-// What BandChain::run does for these bands, bit for bit, for a chain whose
-// four bands all run. False, with nothing touched, for a block shorter than
-// the skew between the first band and the last, or bands on more than two
-// buffers.
-bool runLinkedBands(BandChain& chain, int count);
+// What the general skewed loop does for these bands, bit for bit. False,
+// with nothing touched, for a stretch shorter than the skew between the
+// first band and the last, or bands on more than two buffers.
+bool runLinkedBands(Kernels<AtRest>& kernels, int count);
+bool runLinkedBands(Kernels<Gliding>& kernels, int count);
 
 }  // namespace quorbel

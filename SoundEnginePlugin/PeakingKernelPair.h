@@ -45,6 +45,10 @@ struct PeakingKernelPair : PeakingRecursion<Float4> {
         y2[lane] = band.y2;
     }
 
+    Float4 stepVector(Float4 x) { return PeakingRecursion::step(x); }
+    // Its output of two steps before, which is its own y2.
+    Float4 outputTwoBefore() const { return y2; }
+
     // PeakingKernel::step on each lane.
     void step(float& first, float& second)
     {

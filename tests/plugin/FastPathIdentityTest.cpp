@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "SoundEnginePlugin/BandChain.h"
@@ -61,6 +62,7 @@ struct ChainCase {
     unsigned running;
     std::array<int, 4> buffer;  // 0 or 1, per band
     int count;
+    unsigned moving = 0;  // the running bands that glide for the whole count
 };
 
 class RandomKernels {
@@ -84,6 +86,31 @@ public:
         return {static_cast<float>(uniform(-2, 2)), static_cast<float>(uniform(-4, 4)), static_cast<float>(uniform(-2, 2)),
                 -2.0f * radius * std::cos(angle), radius * radius, static_cast<float>(state()),
                 static_cast<float>(state()), static_cast<float>(state()), static_cast<float>(state())};
+    }
+
+    // A gliding section on its way between two stable stages, part faded.
+    template <class Gliding>
+    Gliding gliding()
+    {
+        using T = decltype(Gliding{}.x1);
+        Gliding g{};
+        const auto stage = [this](SectionCoefficients<T>& c, double size) {
+            const double radius = uniform(0.0, 0.999);
+            const double angle = uniform(0.0, 3.14159);
+            c = {static_cast<T>(size * uniform(-2, 2)), static_cast<T>(size * uniform(-4, 4)),
+                 static_cast<T>(size * uniform(-2, 2)), static_cast<T>(size * -2.0 * radius * std::cos(angle)),
+                 static_cast<T>(size * radius * radius)};
+        };
+        stage(g.now, 1.0);
+        stage(g.delta, 1e-6);
+        g.x1 = static_cast<T>(state());
+        g.x2 = static_cast<T>(state());
+        g.y1 = static_cast<T>(state());
+        g.y2 = static_cast<T>(state());
+        g.wet = static_cast<T>(uniform(0, 1));
+        g.wetDelta = static_cast<T>(uniform(-1e-3, 1e-3));
+        if constexpr (std::is_same_v<Gliding, GlidingButterworth>) g.bias = pick<double>({1e-8, -1e-8});
+        return g;
     }
 
     std::vector<float> signal(int count)
@@ -111,6 +138,7 @@ private:
 
 // Each running band over its whole buffer, in band order, with the library's
 // own loops; the kernels' state comes back as those loops leave it.
+// A gliding band runs its own section's step, sample by sample.
 void runOneAfterAnother(BandChain& chain, int count)
 {
     ButterworthKernel* const butterworth[2] = {&chain.band1, &chain.band4};
@@ -118,7 +146,16 @@ void runOneAfterAnother(BandChain& chain, int count)
     for (int band = 0; band < BandChain::kBandCount; ++band) {
         if (!chain.runs(band)) continue;
         float* samples = chain.buffers[static_cast<std::size_t>(band)];
-        if (band == 0 || band == 3) {
+        if (chain.has(chain.moving, band)) {
+            const auto glide = [&](auto& g) {
+                for (int i = 0; i < count; ++i) samples[i] = g.step(samples[i]);
+            };
+            if (band == 0) glide(chain.gliding1);
+            if (band == 1) glide(chain.gliding2);
+            if (band == 2) glide(chain.gliding3);
+            if (band == 3) glide(chain.gliding4);
+            chain.remaining[static_cast<std::size_t>(band)] -= count;
+        } else if (band == 0 || band == 3) {
             ButterworthKernel& k = *butterworth[band == 0 ? 0 : 1];
             filters::SosStage stage{1.0, k.a1, k.a2, k.b1, k.b2, k.b0};
             filters::SectionState section{k.w1, k.w2};
@@ -163,6 +200,17 @@ void runOneAfterAnother(BandChain& chain, int count)
             return ::testing::AssertionFailure() << "history of band " << i + 2;
         }
     }
+    const auto sameGlide = [](const auto& a, const auto& b) {
+        return sameValue(a.now.b0, b.now.b0) && sameValue(a.now.a1, b.now.a1) && sameValue(a.now.a2, b.now.a2) &&
+               sameValue(a.x1, b.x1) && sameValue(a.x2, b.x2) && sameValue(a.y1, b.y1) && sameValue(a.y2, b.y2) &&
+               sameValue(a.wet, b.wet);
+    };
+    if (!sameGlide(actual.gliding1, expected.gliding1) || !sameValue(actual.gliding1.bias, expected.gliding1.bias) ||
+        !sameGlide(actual.gliding2, expected.gliding2) || !sameGlide(actual.gliding3, expected.gliding3) ||
+        !sameGlide(actual.gliding4, expected.gliding4) || !sameValue(actual.gliding4.bias, expected.gliding4.bias)) {
+        return ::testing::AssertionFailure() << "gliding state";
+    }
+    if (actual.remaining != expected.remaining) return ::testing::AssertionFailure() << "glide lengths";
     return ::testing::AssertionSuccess();
 }
 
@@ -174,6 +222,7 @@ std::string describe(const ChainCase& c)
         if ((c.running >> band & 1u) != 0) text << ' ' << band + 1 << (c.buffer[static_cast<std::size_t>(band)] == 0 ? "/mid" : "/side");
     }
     text << ", " << c.count << " samples";
+    if (c.moving != 0) text << ", gliding mask " << c.moving;
     return text.str();
 }
 
@@ -184,7 +233,13 @@ void expectChainMatches(const ChainCase& c, RandomKernels& random)
     chain.band2 = random.peaking();
     chain.band3 = random.peaking();
     chain.band4 = random.butterworth();
+    chain.gliding1 = random.gliding<GlidingButterworth>();
+    chain.gliding2 = random.gliding<GlidingPeaking>();
+    chain.gliding3 = random.gliding<GlidingPeaking>();
+    chain.gliding4 = random.gliding<GlidingButterworth>();
     chain.running = c.running;
+    chain.moving = c.moving & c.running;
+    chain.remaining = {1 << 20, 1 << 20, 1 << 20, 1 << 20};
     std::vector<float> buffers[2] = {random.signal(c.count), random.signal(c.count)};
     std::vector<float> expectedBuffers[2] = {buffers[0], buffers[1]};
     BandChain expected = chain;
@@ -214,6 +269,10 @@ TEST(FastPathIdentity, EverySetOfBandsOnEveryLayoutOfBuffersAtEverySmallCount)
                 const std::array<int, 4> buffer = {static_cast<int>(layout & 1u), static_cast<int>(layout >> 1 & 1u),
                                                    static_cast<int>(layout >> 2 & 1u), static_cast<int>(layout >> 3 & 1u)};
                 expectChainMatches({running, buffer, count}, random);
+                // Every running band gliding, through the gliding loops;
+                // some of them, each band alone.
+                expectChainMatches({running, buffer, count, 0xFu}, random);
+                expectChainMatches({running, buffer, count, static_cast<unsigned>(random.below(16))}, random);
             }
         }
     }
@@ -226,7 +285,7 @@ TEST(FastPathIdentity, RandomSetsOfBandsAtCountsUpTo4096)
         const unsigned running = static_cast<unsigned>(random.below(16));
         const std::array<int, 4> buffer = {random.below(2), random.below(2), random.below(2), random.below(2)};
         const int count = trial < 8 ? 4096 - trial : random.below(4097);
-        expectChainMatches({running, buffer, count}, random);
+        expectChainMatches({running, buffer, count, trial % 2 == 0 ? 0xFu : 0u}, random);
     }
 }
 
