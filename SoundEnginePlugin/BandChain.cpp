@@ -212,7 +212,8 @@ constexpr std::array<Runner<Set>, sizeof...(Running)> runnersFor(std::integer_se
 // is never run.
 using BandSets = std::make_integer_sequence<unsigned, 1u << BandChain::kBandCount>;
 constexpr auto kRunnersAtRest = runnersFor<AtRest>(BandSets{});
-constexpr auto kRunnersGliding = runnersFor<Gliding>(BandSets{});
+template <class Set>
+constexpr auto kGlidingRunners = runnersFor<Set>(BandSets{});
 
 // One band alone over a stretch of its buffer.
 template <class Kernel>
@@ -514,39 +515,65 @@ void BandChain::runAtRest(int first, int count)
     band4 = kernels.band4;
 }
 
-// When every running band moves, they glide together in the skewed loop;
-// otherwise each band runs alone over the stretch, in band order, which
-// gives the same result.
-void BandChain::runMoving(int first, int count)
+namespace {
+
+// The gliding bands over a stretch, each kernel in the variant of Set.
+template <class Set>
+void glide(BandChain& chain, int first, int count)
 {
-    if ((moving & running) == running) {
-        Kernels<Gliding> kernels{gliding1,
-                                 gliding2,
-                                 gliding3,
-                                 gliding4,
-                                 {buffers[0] + first, buffers[1] + first, buffers[2] + first, buffers[3] + first}};
-        if (!(running == 15u && runLinkedBands(kernels, count))) kRunnersGliding[running & 0xFu](kernels, count);
-        gliding1 = kernels.band1;
-        gliding2 = kernels.band2;
-        gliding3 = kernels.band3;
-        gliding4 = kernels.band4;
+    Kernels<Set> kernels{{chain.gliding1},
+                         {chain.gliding2},
+                         {chain.gliding3},
+                         {chain.gliding4},
+                         {chain.buffers[0] + first, chain.buffers[1] + first, chain.buffers[2] + first,
+                          chain.buffers[3] + first}};
+    const unsigned running = chain.running & 0xFu;
+    if ((chain.moving & running) == running) {
+        // Every running band moves: they glide together in the skewed loop.
+        if (!(running == 15u && runLinkedBands(kernels, count))) kGlidingRunners<Set>[running](kernels, count);
     } else {
+        // Otherwise each band runs alone over the stretch, in band order,
+        // which gives the same result.
         const auto alone = [&](int band, auto& rest, auto& gliding) {
-            if (!runs(band)) return;
-            float* samples = buffers[static_cast<std::size_t>(band)] + first;
-            if (has(moving, band)) {
+            if (!chain.runs(band)) return;
+            float* samples = kernels.buffers[band];
+            if (chain.has(chain.moving, band)) {
                 runAlone(gliding, samples, count);
             } else {
                 runAlone(rest, samples, count);
             }
         };
-        alone(0, band1, gliding1);
-        alone(1, band2, gliding2);
-        alone(2, band3, gliding3);
-        alone(3, band4, gliding4);
+        alone(0, chain.band1, kernels.band1);
+        alone(1, chain.band2, kernels.band2);
+        alone(2, chain.band3, kernels.band3);
+        alone(3, chain.band4, kernels.band4);
+    }
+    chain.gliding1 = kernels.band1;
+    chain.gliding2 = kernels.band2;
+    chain.gliding3 = kernels.band3;
+    chain.gliding4 = kernels.band4;
+}
+
+}  // namespace
+
+// A stretch in which any moving band fades runs every gliding band's fading
+// step; one with none runs the steady steps, which leave the mix out.
+void BandChain::runMoving(int first, int count)
+{
+    const bool fades = (has(moving, 0) && gliding1.fades()) || (has(moving, 1) && gliding2.fades()) ||
+                       (has(moving, 2) && gliding3.fades()) || (has(moving, 3) && gliding4.fades());
+    if (fades) {
+        glide<Fading>(*this, first, count);
+    } else {
+        glide<Gliding>(*this, first, count);
     }
     for (int band = 0; band < kBandCount; ++band) {
         if (has(moving, band)) remaining[static_cast<std::size_t>(band)] -= count;
+    }
+    // The bias flips once a sample, in a glide as at rest.
+    if (count % 2 != 0) {
+        if (has(moving, 0)) gliding1.bias = -gliding1.bias;
+        if (has(moving, 3)) gliding4.bias = -gliding4.bias;
     }
 }
 

@@ -24,6 +24,14 @@ struct Gliding {
     using PeakingPair = GlidingPeakingPair;
 };
 
+// Gliding, with the output of each band mixed with its input.
+struct Fading {
+    using Butterworth = FadingButterworth;
+    using Peaking = FadingPeaking;
+    using ButterworthPair = FadingButterworthPair;
+    using PeakingPair = FadingPeakingPair;
+};
+
 // The kernels and buffers of one stretch, held in locals by the loops, which
 // take them by reference and are always inlined, so that the coefficients
 // and the state stay in registers.

@@ -1,11 +1,15 @@
 #pragma once
 // A band while it changes: a Direct Form I section whose coefficients move
-// in a straight line, one step per sample, and whose output is mixed with its
-// input by a share that moves the same way. The history is the section's
-// last inputs and outputs, which mean the same to any coefficients, so a
-// band can glide from one design to another, or fade in or out, without a
-// step. Butterworth bands glide in double, peaking bands in float, as each
-// runs at rest.
+// in a straight line, one step per sample, and whose output may be mixed
+// with its input by a share that moves the same way. The history is the
+// section's last inputs and outputs, which mean the same to any
+// coefficients, so a band can glide from one design to another, or fade in
+// or out, without a step. Butterworth bands glide in double, peaking bands
+// in float, as each runs at rest.
+//
+// A stretch in which no band fades runs the steady step, which leaves the
+// mix out; a stretch in which any band fades runs the fading step for every
+// gliding band (GlidingKernels.h pairs them so).
 
 #include <cmath>
 
@@ -36,39 +40,42 @@ struct GlidingRecursion {
     T wet;       // the share of the section's output in the band's output
     T wetDelta;  // added before every sample
 
-    // One sample: the section takes `in`, and the band hands on
-    // dry + wet (y - dry).
-    T advance(T dry, T in)
+    // One sample through the section, its output.
+    T advance(T x)
     {
         now.b0 = now.b0 + delta.b0;
         now.b1 = now.b1 + delta.b1;
         now.b2 = now.b2 + delta.b2;
         now.a1 = now.a1 + delta.a1;
         now.a2 = now.a2 + delta.a2;
-        wet = wet + wetDelta;
         // The newest output's term last: it is the one the next sample waits for.
-        const T y = (((now.b0 * in + now.b1 * x1) + now.b2 * x2) - now.a2 * y2) - now.a1 * y1;
+        const T y = (((now.b0 * x + now.b1 * x1) + now.b2 * x2) - now.a2 * y2) - now.a1 * y1;
         x2 = x1;
-        x1 = in;
+        x1 = x;
         y2 = y1;
         y1 = y;
-        return dry + wet * (y - dry);
+        return y;
     }
 
+    // The same, and what the band hands on: x + wet (y - x).
+    T advanceFading(T x)
+    {
+        wet = wet + wetDelta;
+        const T y = advance(x);
+        return x + wet * (y - x);
+    }
+
+    bool fades() const { return wet != T(1) || wetDelta != T(0); }
     bool finiteHistory() const { return std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2); }
 };
 
-// The section takes the band's input with the alternating bias added, as the
-// band does at rest; the dry part is the input itself.
+// The section takes the band's input as it is: the alternating bias, a
+// guard against subnormals that flushing already gives while the effect
+// runs, is left out of a glide and only flipped once per sample after it.
 struct GlidingButterworth : GlidingRecursion<double> {
     double bias;
 
-    float step(float sample)
-    {
-        bias = -bias;
-        const double x = static_cast<double>(sample);
-        return static_cast<float>(advance(x, x + bias));
-    }
+    float step(float sample) { return static_cast<float>(advance(static_cast<double>(sample))); }
 
     SectionHistory history() const { return {x1, x2, y1, y2}; }
     void setHistory(const SectionHistory& h)
@@ -84,13 +91,21 @@ struct GlidingButterworth : GlidingRecursion<double> {
     }
 };
 
+struct FadingButterworth : GlidingButterworth {
+    float step(float sample) { return static_cast<float>(advanceFading(static_cast<double>(sample))); }
+};
+
 struct GlidingPeaking : GlidingRecursion<float> {
-    float step(float sample) { return advance(sample, sample); }
+    float step(float sample) { return advance(sample); }
 
     void clearNonFiniteMemory()
     {
         if (!finiteHistory()) x1 = x2 = y1 = y2 = 0.0f;
     }
+};
+
+struct FadingPeaking : GlidingPeaking {
+    float step(float sample) { return advanceFading(sample); }
 };
 
 }  // namespace quorbel

@@ -277,5 +277,6 @@ bool runLinkedBandsOf(Kernels<Set>& chain, int count)
 
 bool runLinkedBands(Kernels<AtRest>& kernels, int count) { return runLinkedBandsOf(kernels, count); }
 bool runLinkedBands(Kernels<Gliding>& kernels, int count) { return runLinkedBandsOf(kernels, count); }
+bool runLinkedBands(Kernels<Fading>& kernels, int count) { return runLinkedBandsOf(kernels, count); }
 
 }  // namespace quorbel

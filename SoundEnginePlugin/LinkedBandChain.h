@@ -11,5 +11,6 @@ namespace quorbel {
 // first band and the last, or bands on more than two buffers.
 bool runLinkedBands(Kernels<AtRest>& kernels, int count);
 bool runLinkedBands(Kernels<Gliding>& kernels, int count);
+bool runLinkedBands(Kernels<Fading>& kernels, int count);
 
 }  // namespace quorbel

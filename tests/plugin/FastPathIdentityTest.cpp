@@ -107,8 +107,10 @@ public:
         g.x2 = static_cast<T>(state());
         g.y1 = static_cast<T>(state());
         g.y2 = static_cast<T>(state());
-        g.wet = static_cast<T>(uniform(0, 1));
-        g.wetDelta = static_cast<T>(uniform(-1e-3, 1e-3));
+        // Steady half the time, fading the other half.
+        const bool steady = below(2) == 0;
+        g.wet = steady ? T(1) : static_cast<T>(uniform(0, 1));
+        g.wetDelta = steady ? T(0) : static_cast<T>(uniform(-1e-3, 1e-3));
         if constexpr (std::is_same_v<Gliding, GlidingButterworth>) g.bias = pick<double>({1e-8, -1e-8});
         return g;
     }
@@ -138,11 +140,17 @@ private:
 
 // Each running band over its whole buffer, in band order, with the library's
 // own loops; the kernels' state comes back as those loops leave it.
-// A gliding band runs its own section's step, sample by sample.
+// A gliding band runs its own section's step, sample by sample: the fading
+// step when any gliding band fades, the steady one otherwise; its bias flips
+// once a sample.
 void runOneAfterAnother(BandChain& chain, int count)
 {
     ButterworthKernel* const butterworth[2] = {&chain.band1, &chain.band4};
     PeakingKernel* const peaking[2] = {&chain.band2, &chain.band3};
+    const bool fades = (chain.has(chain.moving, 0) && chain.gliding1.fades()) ||
+                       (chain.has(chain.moving, 1) && chain.gliding2.fades()) ||
+                       (chain.has(chain.moving, 2) && chain.gliding3.fades()) ||
+                       (chain.has(chain.moving, 3) && chain.gliding4.fades());
     for (int band = 0; band < BandChain::kBandCount; ++band) {
         if (!chain.runs(band)) continue;
         float* samples = chain.buffers[static_cast<std::size_t>(band)];
@@ -150,10 +158,21 @@ void runOneAfterAnother(BandChain& chain, int count)
             const auto glide = [&](auto& g) {
                 for (int i = 0; i < count; ++i) samples[i] = g.step(samples[i]);
             };
-            if (band == 0) glide(chain.gliding1);
-            if (band == 1) glide(chain.gliding2);
-            if (band == 2) glide(chain.gliding3);
-            if (band == 3) glide(chain.gliding4);
+            const auto glideEither = [&](auto& g, auto fading) {
+                if (fades) {
+                    fading = {g};
+                    glide(fading);
+                    g = fading;
+                } else {
+                    glide(g);
+                }
+            };
+            if (band == 0) glideEither(chain.gliding1, FadingButterworth{});
+            if (band == 1) glideEither(chain.gliding2, FadingPeaking{});
+            if (band == 2) glideEither(chain.gliding3, FadingPeaking{});
+            if (band == 3) glideEither(chain.gliding4, FadingButterworth{});
+            if (count % 2 != 0 && band == 0) chain.gliding1.bias = -chain.gliding1.bias;
+            if (count % 2 != 0 && band == 3) chain.gliding4.bias = -chain.gliding4.bias;
             chain.remaining[static_cast<std::size_t>(band)] -= count;
         } else if (band == 0 || band == 3) {
             ButterworthKernel& k = *butterworth[band == 0 ? 0 : 1];
