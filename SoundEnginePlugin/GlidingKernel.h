@@ -41,7 +41,7 @@ struct GlidingRecursion {
     T wetDelta;  // added before every sample
 
     // One sample through the section, its output.
-    T advance(T x)
+    [[gnu::always_inline]] T advance(T x)
     {
         now.b0 = now.b0 + delta.b0;
         now.b1 = now.b1 + delta.b1;
@@ -58,7 +58,7 @@ struct GlidingRecursion {
     }
 
     // The same, and what the band hands on: x + wet (y - x).
-    T advanceFading(T x)
+    [[gnu::always_inline]] T advanceFading(T x)
     {
         wet = wet + wetDelta;
         const T y = advance(x);
@@ -75,7 +75,7 @@ struct GlidingRecursion {
 struct GlidingButterworth : GlidingRecursion<double> {
     double bias;
 
-    float step(float sample) { return static_cast<float>(advance(static_cast<double>(sample))); }
+    [[gnu::always_inline]] float step(float sample) { return static_cast<float>(advance(static_cast<double>(sample))); }
 
     SectionHistory history() const { return {x1, x2, y1, y2}; }
     void setHistory(const SectionHistory& h)
@@ -92,11 +92,11 @@ struct GlidingButterworth : GlidingRecursion<double> {
 };
 
 struct FadingButterworth : GlidingButterworth {
-    float step(float sample) { return static_cast<float>(advanceFading(static_cast<double>(sample))); }
+    [[gnu::always_inline]] float step(float sample) { return static_cast<float>(advanceFading(static_cast<double>(sample))); }
 };
 
 struct GlidingPeaking : GlidingRecursion<float> {
-    float step(float sample) { return advance(sample); }
+    [[gnu::always_inline]] float step(float sample) { return advance(sample); }
 
     void clearNonFiniteMemory()
     {
@@ -105,7 +105,7 @@ struct GlidingPeaking : GlidingRecursion<float> {
 };
 
 struct FadingPeaking : GlidingPeaking {
-    float step(float sample) { return advanceFading(sample); }
+    [[gnu::always_inline]] float step(float sample) { return advanceFading(sample); }
 };
 
 }  // namespace quorbel

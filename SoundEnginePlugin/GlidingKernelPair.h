@@ -68,10 +68,10 @@ struct GlidingButterworthPair : GlidingRecursion<Double2> {
     void storeLane(int lane, GlidingButterworth& band) const { storeGlidingLane(*this, lane, band); }
     void loadLane(int lane, const GlidingButterworth& band) { loadGlidingLane(*this, lane, band); }
 
-    Double2 stepVector(Double2 x) { return advance(x); }
+    [[gnu::always_inline]] Double2 stepVector(Double2 x) { return advance(x); }
 
     // GlidingButterworth::step on each lane.
-    void step(float& first, float& second)
+    [[gnu::always_inline]] void step(float& first, float& second)
     {
         const Double2 out = stepVector(Double2{static_cast<double>(first), static_cast<double>(second)});
         first = static_cast<float>(out[0]);
@@ -85,10 +85,10 @@ struct FadingButterworthPair : GlidingButterworthPair {
         return pairOf<FadingButterworthPair>(first, second);
     }
 
-    Double2 stepVector(Double2 x) { return advanceFading(x); }
+    [[gnu::always_inline]] Double2 stepVector(Double2 x) { return advanceFading(x); }
 
     // FadingButterworth::step on each lane.
-    void step(float& first, float& second)
+    [[gnu::always_inline]] void step(float& first, float& second)
     {
         const Double2 out = stepVector(Double2{static_cast<double>(first), static_cast<double>(second)});
         first = static_cast<float>(out[0]);
@@ -109,12 +109,12 @@ struct GlidingPeakingPair : GlidingRecursion<Float4> {
     void storeLane(int lane, GlidingPeaking& band) const { storeGlidingLane(*this, lane, band); }
     void loadLane(int lane, const GlidingPeaking& band) { loadGlidingLane(*this, lane, band); }
 
-    Float4 stepVector(Float4 x) { return advance(x); }
+    [[gnu::always_inline]] Float4 stepVector(Float4 x) { return advance(x); }
     // Its output of two steps before: its own y2, as at rest.
     Float4 outputTwoBefore() const { return y2; }
 
     // GlidingPeaking::step on each lane.
-    void step(float& first, float& second)
+    [[gnu::always_inline]] void step(float& first, float& second)
     {
         const Float4 out = stepVector(Float4{first, second});
         first = out[0];
@@ -134,7 +134,7 @@ struct FadingPeakingPair : GlidingPeakingPair {
     Float4 out2{};
     Float4 outputTwoBefore() const { return out2; }
 
-    Float4 stepVector(Float4 x)
+    [[gnu::always_inline]] Float4 stepVector(Float4 x)
     {
         const Float4 out = advanceFading(x);
         out2 = out1;
@@ -143,7 +143,7 @@ struct FadingPeakingPair : GlidingPeakingPair {
     }
 
     // FadingPeaking::step on each lane.
-    void step(float& first, float& second)
+    [[gnu::always_inline]] void step(float& first, float& second)
     {
         const Float4 out = stepVector(Float4{first, second});
         first = out[0];
