@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace quorbel {
 
@@ -16,9 +15,6 @@ constexpr double kLargestGain = 0x1.0p36;
 
 }  // namespace
 
-// Four equations in w1 .. w4, the Sylvester matrix of the denominator and
-// the numerator: singular exactly when the two share a root. Solved by
-// elimination with partial pivoting, in double.
 bool ButterworthKernel::takeHistory(const SectionHistory& h)
 {
     if (solveHistory(h)) return true;
@@ -44,48 +40,43 @@ bool ButterworthKernel::takeHistory(const SectionHistory& h)
     return true;
 }
 
+// Four equations in w1 .. w4,
+//   x1 = w1 + a1 w2 + a2 w3,     y1 = b0 w1 + b1 w2 + b2 w3,
+//   x2 = w2 + a1 w3 + a2 w4,     y2 = b0 w2 + b1 w3 + b2 w4,
+// whose matrix is the Sylvester matrix of the denominator and the numerator:
+// singular exactly when the two share a root. Taking b0 times the inputs'
+// rows from the outputs' leaves, with c1 = b1 - b0 a1 and c2 = b2 - b0 a2,
+//   r1 = y1 - b0 x1 = c1 w2 + c2 w3,   r2 = y2 - b0 x2 = c1 w3 + c2 w4,
+// and w2 from the second input row turns the first into one more equation
+// in w3 and w4; that pair is solved by its determinant, the rest follows.
 bool ButterworthKernel::solveHistory(const SectionHistory& h)
 {
-    double m[4][5] = {
-        {1.0, a1, a2, 0.0, h.x1},
-        {0.0, 1.0, a1, a2, h.x2},
-        {b0, b1, b2, 0.0, h.y1},
-        {0.0, b0, b1, b2, h.y2},
-    };
-    for (int col = 0; col < 4; ++col) {
-        int pivot = col;
-        for (int row = col + 1; row < 4; ++row) {
-            if (std::fabs(m[row][col]) > std::fabs(m[pivot][col])) pivot = row;
-        }
-        if (!(m[pivot][col] != 0.0)) return false;
-        if (pivot != col) std::swap(m[pivot], m[col]);
-        for (int row = col + 1; row < 4; ++row) {
-            const double factor = m[row][col] / m[col][col];
-            for (int k = col; k < 5; ++k) m[row][k] -= factor * m[col][k];
-        }
-    }
-    double w[4];
-    for (int row = 3; row >= 0; --row) {
-        double sum = m[row][4];
-        for (int k = row + 1; k < 4; ++k) sum -= m[row][k] * w[k];
-        w[row] = sum / m[row][row];
-    }
+    const double c1 = b1 - b0 * a1;
+    const double c2 = b2 - b0 * a2;
+    const double r1 = h.y1 - b0 * h.x1;
+    const double r2 = h.y2 - b0 * h.x2;
+    const double p = c2 - c1 * a1;  // r1 - c1 x2 = p w3 - c1 a2 w4
+    const double q = r1 - c1 * h.x2;
+    const double determinant = p * c2 + c1 * c1 * a2;
+    if (!(determinant != 0.0)) return false;
+    const double reciprocal = 1.0 / determinant;
+    ButterworthKernel solved = *this;
+    solved.w3 = (q * c2 + c1 * a2 * r2) * reciprocal;
+    solved.w4 = (p * r2 - c1 * q) * reciprocal;
+    solved.w2 = (h.x2 - a1 * solved.w3) - a2 * solved.w4;
+    solved.w1 = (h.x1 - a1 * solved.w2) - a2 * solved.w3;
 
     const double scale = std::max({std::fabs(h.x1), std::fabs(h.x2), std::fabs(h.y1), std::fabs(h.y2), 1e-30});
-    for (const double v : w) {
+    for (const double v : {solved.w1, solved.w2, solved.w3, solved.w4}) {
         if (!(std::fabs(v) <= kLargestGain * scale)) return false;
     }
-    ButterworthKernel solved = *this;
-    solved.w1 = w[0];
-    solved.w2 = w[1];
-    solved.w3 = w[2];
-    solved.w4 = w[3];
-    // Near a shared root the elimination can return a memory that does not
-    // give the history back.
+    // Near a shared root the solution can be one that does not give the
+    // history back. One that does gives it back to the rounding of a memory
+    // up to kLargestGain times the history: about 2^-14 of it.
     const SectionHistory back = solved.history();
     const double residual = std::max({std::fabs(back.x1 - h.x1), std::fabs(back.x2 - h.x2),
                                       std::fabs(back.y1 - h.y1), std::fabs(back.y2 - h.y2)});
-    if (!(residual <= 1e-7 * scale)) return false;
+    if (!(residual <= 0x1.0p-12 * scale)) return false;
     *this = solved;
     return true;
 }

@@ -496,6 +496,55 @@ TEST(MovingSettings, NoChangeClicks)
     }
 }
 
+// Glides between designs at the ends of their ranges: a straight line
+// between two stable sections stays stable, and a Butterworth band whose
+// history its new design cannot hold in Direct Form II at once goes on in
+// Direct Form I until it can. The output stays finite and bounded.
+TEST(MovingSettings, JumpsBetweenTheExtremesStayFiniteAndBounded)
+{
+    for (const AkUInt32 rate : {8000u, 48000u, 192000u}) {
+        for (const AkUInt16 blockFrames : {1, 64, 1000}) {
+            QuorbelSession host;
+            ASSERT_TRUE(host.start(rate));
+            const std::vector<float> left = noiseSignal(48000, 48000.0, 11, false);
+            const std::vector<float> right = noiseSignal(48000, 48000.0, 12, false);
+            float peak = 0.0f;
+            for (std::size_t start = 0, block = 0; start < left.size(); start += blockFrames, ++block) {
+                // A new extreme every 500 frames, on every band.
+                const bool a = start / 500 % 2 == 0;
+                const int turn = static_cast<int>(start / 1000 % 4);
+                host.set(kBand1.type, static_cast<float>(turn));  // every shape in turn
+                host.set(kBand1.frequency, a ? 10.0f : 90000.0f);
+                host.set(kBand1.gain, a ? 24.0f : -24.0f);
+                host.set(kBand4.type, a ? 3.0f : 2.0f);
+                host.set(kBand4.frequency, a ? 20000.0f : 10.0f);
+                host.set(kBand4.gain, a ? -24.0f : 24.0f);
+                host.set(kBand4.channel, start / 1500 % 2 == 0 ? 0.0f : 1.0f);
+                host.set(kBand2.frequency, a ? 20.0f : 20000.0f);
+                host.set(kBand2.gain, a ? 24.0f : -24.0f);
+                host.set(kBand2.q, a ? 40.0f : 0.1f);
+                host.set(kBand3.enabled, start / 700 % 2 == 0 ? 1.0f : 0.0f);
+                host.set(kBand3.gain, 24.0f);
+                host.set(kBand3.frequency, a ? 10.0f : 0.49f * static_cast<float>(rate));
+
+                const auto count = static_cast<AkUInt16>(std::min<std::size_t>(blockFrames, left.size() - start));
+                HostBlock samples(2, count, count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    samples.channel(0)[i] = left[start + i];
+                    samples.channel(1)[i] = right[start + i];
+                }
+                host.execute(samples);
+                for (const float v : samples.samples()) {
+                    ASSERT_TRUE(std::isfinite(v)) << rate << " Hz, blocks of " << blockFrames << ", block " << block;
+                    peak = std::max(peak, std::fabs(v));
+                }
+            }
+            // Four bands of at most +24 dB each on an input below 0.5.
+            EXPECT_LT(peak, 0.5f * std::pow(10.0f, 4 * 24 / 20.0f)) << rate << " Hz, blocks of " << blockFrames;
+        }
+    }
+}
+
 // ---- Changes that start a band afresh ------------------------------------------
 
 using Settings = std::vector<std::pair<AkPluginParamID, float>>;
