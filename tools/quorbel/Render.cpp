@@ -59,8 +59,10 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
                 session.executeInterleaved(chunk->frames.get(), chunk->count, request.blockSize));
             // A refused request leaves a block as it came; the output would not be what was asked for.
             checkSession(session, plugin.path());
-            pipeline.write(chunk);
+            // Once handed back, the chunk belongs to the file thread, which
+            // may already be reading the next frames into it.
             summary.frames += static_cast<std::int64_t>(chunk->count);
+            pipeline.write(chunk);
             progress.update(summary.frames, reader.frames());
         }
         pipeline.finish();
