@@ -140,7 +140,7 @@ Kind kindOf(const std::string& path)
 
 // What must hold of one name after the run.
 struct Expect {
-    enum class Content { Any, Unchanged, Wav, Streamed };
+    enum class Content { Any, Unchanged, Changed, Wav, Streamed };
 
     std::string name;
     Kind kind = Kind::Regular;
@@ -191,6 +191,13 @@ Expect unchanged(std::string name, Kind what = Kind::Regular)
 {
     Expect e = kind(std::move(name), what);
     e.content = Expect::Content::Unchanged;
+    return e;
+}
+// The same file (inode), with new content.
+Expect rewritten(std::string name)
+{
+    Expect e = kind(std::move(name), Kind::Regular);
+    e.content = Expect::Content::Changed;
     return e;
 }
 Expect wav(std::string name, std::size_t frames = kInputFrames)
@@ -406,6 +413,19 @@ std::function<void(Scene&, RunOptions&)> signalMidRender(int signal)
     };
 }
 
+// SIGTERM, or a failure as a full disk would give, at a step of the commit
+// of the outputs: "prepared" (flushed, closed, room reserved), "copying" (the
+// first piece copied into a hard-linked file), "installing" (the next
+// output about to take its name); "#n" for its n-th time in the run.
+std::function<void(Scene&, RunOptions&)> signalAtCommit(std::string step)
+{
+    return [step](Scene&, RunOptions& options) { options.environment = {"QUORBEL_TEST_COMMIT_SIGNAL=" + step}; };
+}
+std::function<void(Scene&, RunOptions&)> failureAtCommit(std::string step)
+{
+    return [step](Scene&, RunOptions& options) { options.environment = {"QUORBEL_TEST_COMMIT_FAILURE=" + step}; };
+}
+
 std::function<void(Scene&, RunOptions&)> fileSizeLimit(long long bytes)
 {
     return [bytes](Scene&, RunOptions& options) { options.fileSizeLimit = bytes; };
@@ -481,6 +501,10 @@ void checkExpect(Scene& scene, const Expect& expect, const std::optional<Snapsho
         if (found == Kind::Regular) {
             EXPECT_EQ(readText(path), before->bytes) << where << ": content changed";
         }
+        break;
+    case Expect::Content::Changed:
+        ASSERT_TRUE(before.has_value()) << where;
+        EXPECT_NE(readText(path), before->bytes) << where << ": content not changed";
         break;
     case Expect::Content::Wav: {
         EXPECT_EQ(fileFormat(path), SF_FORMAT_WAV | SF_FORMAT_FLOAT) << where << ": not a float WAV";
@@ -621,6 +645,74 @@ std::vector<HostileCase> failureCases()
     };
 }
 
+// A signal or a failure at each step of the commit: before an OUT changes
+// it stays as it was and the message says the output was removed; from the
+// first change on the commit completes, for every output of the command,
+// and the message says they were kept.
+std::vector<HostileCase> commitCases()
+{
+    constexpr std::size_t kFrames = 20000;  // a copy into a hard-linked file of several pieces
+    constexpr int kSignalled = 128 + SIGTERM;
+    const char* removed = "stopped by SIGTERM (terminated); the unfinished output was removed";
+    const char* kept = "stopped by SIGTERM (terminated) after its output was complete; it is kept";
+    const char* allKept = "stopped by SIGTERM (terminated) after its outputs were complete; they are kept";
+    const Prepare plain = all({stereoInput(kFrames), textFile("out.wav", kPreviousOutput, 0640)});
+    const Prepare linkedTo = all({stereoInput(kFrames), textFile("target.wav", kPreviousOutput, 0640),
+                                  symlinkFile("out.wav", "target.wav")});
+    const Prepare hardLinked =
+        all({stereoInput(kFrames), textFile("out.wav", kPreviousOutput, 0640), hardLink("twin.wav", "out.wav")});
+    const Prepare twoOld = all({textFile("a.svg", kPreviousOutput), textFile("b.csv", kPreviousOutput),
+                                hardLink("b-twin.csv", "b.csv")});
+    const std::vector<std::string> twoOutputs{"response", "--svg", "@a.svg", "--csv", "@b.csv"};
+    const std::vector<std::string> demoFiles{"input.wav", "preset.json", "output.wav", "response.svg",
+                                             "response.csv"};
+    Prepare demoOld = [demoFiles](Scene& scene) {
+        for (const std::string& name : demoFiles) writeText(scene.file(name), kPreviousOutput);
+    };
+    std::vector<Expect> demoUnchanged;
+    std::vector<Expect> demoRewritten;
+    for (const std::string& name : demoFiles) {
+        demoUnchanged.push_back(unchanged(name));
+        demoRewritten.push_back(rewritten(name));
+    }
+    return {
+        {"new name, SIGTERM once flushed: nothing made", stereoInput(kFrames), render(), kSignalled, removed,
+         {missing("out.wav")}, signalAtCommit("prepared")},
+        {"new name, SIGTERM as it takes its name: complete", stereoInput(kFrames), render(), kSignalled, kept,
+         {wav("out.wav", kFrames)}, signalAtCommit("installing")},
+        {"plain file, SIGTERM once flushed: the old file kept", plain, render(), kSignalled, removed,
+         {unchanged("out.wav")}, signalAtCommit("prepared")},
+        {"plain file, SIGTERM as it is replaced: complete", plain, render(), kSignalled, kept,
+         {wav("out.wav", kFrames).withMode(0640)}, signalAtCommit("installing")},
+        {"symbolic link, SIGTERM once flushed: the target kept", linkedTo, render(), kSignalled, removed,
+         {symlinkTo("out.wav", "target.wav"), unchanged("target.wav")}, signalAtCommit("prepared")},
+        {"symbolic link, SIGTERM as its target is replaced: complete", linkedTo, render(), kSignalled, kept,
+         {symlinkTo("out.wav", "target.wav"), wav("target.wav", kFrames)}, signalAtCommit("installing")},
+        {"hard link, SIGTERM once room is reserved: every name kept", hardLinked, render(), kSignalled, removed,
+         {unchanged("out.wav"), unchanged("twin.wav")}, signalAtCommit("prepared")},
+        {"hard link, SIGTERM during the copy into it: complete under every name", hardLinked, render(), kSignalled,
+         kept, {wav("out.wav", kFrames).withLinks(2), wav("twin.wav", kFrames).alsoNamed("out.wav")},
+         signalAtCommit("copying")},
+        {"hard link, full disk as room is reserved: every name kept", hardLinked, render(), kRuntime,
+         "out.wav': No space left on device", {unchanged("out.wav"), unchanged("twin.wav")},
+         failureAtCommit("prepared")},
+        {"two outputs, the second failing to flush or reserve: neither changed", twoOld, twoOutputs, kRuntime,
+         "b.csv': No space left on device", {unchanged("a.svg"), unchanged("b.csv"), unchanged("b-twin.csv")},
+         failureAtCommit("prepared#2")},
+        {"two outputs, SIGTERM once the first is flushed: neither changed", twoOld, twoOutputs, kSignalled, removed,
+         {unchanged("a.svg"), unchanged("b.csv"), unchanged("b-twin.csv")}, signalAtCommit("prepared#1")},
+        {"two outputs, SIGTERM between the two taking their names: both complete", twoOld, twoOutputs, kSignalled,
+         allKept, {rewritten("a.svg"), rewritten("b.csv").alsoNamed("b-twin.csv")}, signalAtCommit("installing#2")},
+        {"two outputs, SIGTERM during the copy into the hard-linked one: both complete", twoOld, twoOutputs,
+         kSignalled, allKept, {rewritten("a.svg"), rewritten("b.csv").alsoNamed("b-twin.csv")},
+         signalAtCommit("copying")},
+        {"demo, the last of five failing to flush: none changed", demoOld, {"demo", "--out", "@."}, kRuntime,
+         "response.csv': No space left on device", demoUnchanged, failureAtCommit("prepared#5")},
+        {"demo, SIGTERM between the outputs taking their names: all five complete", demoOld,
+         {"demo", "--out", "@."}, kSignalled, allKept, demoRewritten, signalAtCommit("installing#3")},
+    };
+}
+
 std::vector<HostileCase> boundCases()
 {
     return {
@@ -678,7 +770,7 @@ std::vector<HostileCase> truncationCases()
 std::vector<HostileCase> allCases()
 {
     std::vector<HostileCase> cases;
-    for (auto group : {outputCases, failureCases, boundCases, messageCases, truncationCases}) {
+    for (auto group : {outputCases, failureCases, commitCases, boundCases, messageCases, truncationCases}) {
         const std::vector<HostileCase> more = group();
         cases.insert(cases.end(), more.begin(), more.end());
     }
@@ -715,8 +807,8 @@ TEST_P(Hostile, ExitCodeMessageAndFiles)
     for (const std::string& a : c.arguments) arguments.push_back(a.front() == '@' ? scene.file(a.substr(1)) : a);
     std::vector<std::optional<Snapshot>> before;
     for (const Expect& e : c.after) {
-        before.push_back(e.content == Expect::Content::Unchanged ? std::optional(snapshot(scene.file(e.name)))
-                                                                 : std::nullopt);
+        const bool compared = e.content == Expect::Content::Unchanged || e.content == Expect::Content::Changed;
+        before.push_back(compared ? std::optional(snapshot(scene.file(e.name))) : std::nullopt);
     }
     RunOptions options;
     if (c.runWith) c.runWith(scene, options);

@@ -62,14 +62,11 @@ void AudioFileWriter::close()
     }
 }
 
-void writeFloatWav(const std::string& path, const float* interleaved, std::size_t frames, int sampleRate,
-                   int channels)
+void writeFloatWav(OutputFile& output, const float* interleaved, std::size_t frames, int sampleRate, int channels)
 {
-    OutputFile output(path, AudioFileWriter::kAccess);
     AudioFileWriter writer(output, sampleRate, channels);
     writer.write(interleaved, frames);
     writer.close();
-    output.commit();
 }
 
 }  // namespace quorbel::tool

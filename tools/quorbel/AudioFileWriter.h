@@ -34,8 +34,8 @@ private:
     sf_private_tag* file_ = nullptr;
 };
 
-// Writes a whole interleaved signal as a 32-bit float WAV file at `path`.
-void writeFloatWav(const std::string& path, const float* interleaved, std::size_t frames, int sampleRate,
-                   int channels);
+// Writes a whole interleaved signal as a 32-bit float WAV file into
+// `output`, opened with kAccess, leaving its commit to the caller.
+void writeFloatWav(OutputFile& output, const float* interleaved, std::size_t frames, int sampleRate, int channels);
 
 }  // namespace quorbel::tool

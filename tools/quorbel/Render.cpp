@@ -30,6 +30,15 @@ std::size_t chunkFrames(AkUInt16 blockSize)
 
 RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& settings, const RenderRequest& request)
 {
+    std::optional<OutputFile> output;
+    const RenderSummary summary = renderInto(plugin, settings, request, output);
+    output->commit();
+    return summary;
+}
+
+RenderSummary renderInto(const LoadedPlugin& plugin, const SessionSettings& settings, const RenderRequest& request,
+                         std::optional<OutputFile>& output)
+{
     AudioFileReader reader(request.inputPath);
     if (reader.channels() > kMaxHostChannels) {
         throw runtimeError(inQuotes(request.inputPath) + " has " + std::to_string(reader.channels()) +
@@ -38,8 +47,8 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
     const auto channels = static_cast<AkUInt8>(reader.channels());
     const auto sampleRate = static_cast<AkUInt32>(reader.sampleRate());
 
-    OutputFile output(request.outputPath, AudioFileWriter::kAccess);
-    AudioFileWriter writer(output, reader.sampleRate(), reader.channels());
+    output.emplace(request.outputPath, AudioFileWriter::kAccess);
+    AudioFileWriter writer(*output, reader.sampleRate(), reader.channels());
     // A render makes a pair of requests per block; only the live blocks matter here.
     hostkit::HostSession session(&plugin.record(), hostkit::Bookkeeping::LiveBlocks);
     startSession(session, settings, sampleRate, channels, plugin.path());
@@ -72,7 +81,6 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
     session.end();
     checkSession(session, plugin.path());
     writer.close();
-    output.commit();
     return summary;
 }
 

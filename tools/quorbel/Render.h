@@ -3,10 +3,12 @@
 // at the input's rate and channel count.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/AkTypes.h"
 #include "tools/quorbel/LoadedPlugin.h"
+#include "tools/quorbel/OutputFile.h"
 #include "tools/quorbel/SessionSettings.h"
 
 namespace quorbel::tool {
@@ -28,5 +30,10 @@ struct RenderSummary {
 // uValidFrames below uMaxFrames when the length asks for it) and writes the
 // output under its final name only when all went well. Throws a ToolError.
 RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& settings, const RenderRequest& request);
+
+// The same, leaving the commit to the caller: `output` is opened for
+// request.outputPath once the input is open, and holds the finished render.
+RenderSummary renderInto(const LoadedPlugin& plugin, const SessionSettings& settings, const RenderRequest& request,
+                         std::optional<OutputFile>& output);
 
 }  // namespace quorbel::tool
