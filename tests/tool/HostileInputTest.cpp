@@ -368,6 +368,26 @@ Prepare wavWithRate(const char* name, std::uint32_t rate)
     };
 }
 
+// An RF64 header (PCM, 16 bits, 2 channels) whose 'ds64' declares 5 GiB of
+// audio, the length only a 64-bit size can give, followed by 400 bytes.
+Prepare rf64Declaring5GiB(const char* name)
+{
+    return [=](Scene& scene) {
+        const auto le = [](std::uint64_t v, int bytes) {
+            std::string out;
+            for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+            return out;
+        };
+        constexpr std::uint64_t kDataBytes = std::uint64_t{5} << 30;
+        const std::string ds64 = le(kDataBytes + 72, 8) + le(kDataBytes, 8) + le(kDataBytes / 4, 8) + le(0, 4);
+        const std::string format = le(1, 2) + le(2, 2) + le(48000, 4) + le(48000 * 4, 4) + le(4, 2) + le(16, 2);
+        const std::string body = "WAVEds64" + le(ds64.size(), 4) + ds64 + "fmt " + le(16, 4) + format + "data" +
+                                 le(0xFFFFFFFFu, 4) + std::string(400, '\0');
+        writeText(scene.file(name), "RF64" + le(0xFFFFFFFFu, 4) + body);
+        scene.declaredFrames = static_cast<std::int64_t>(kDataBytes / 4);
+    };
+}
+
 Prepare sparseFile(std::string name, std::uintmax_t size)
 {
     return [name, size](Scene& scene) {
@@ -564,6 +584,7 @@ const AudioFormat kDeclaringFormats[] = {
     {"WAV float", "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000},
     {"WAVEX", "in.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, 48000},
     {"RF64", "in.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, 2, 48000},
+    {"RF64 float", "in.rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, 2, 48000},
     {"WAV IMA ADPCM", "in.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 48000},
     {"AIFF", "in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100},
     {"Sun AU", "in.au", SF_FORMAT_AU | SF_FORMAT_FLOAT, 2, 48000},
@@ -764,6 +785,11 @@ std::vector<HostileCase> truncationCases()
         cases.push_back(whole);
         cases.push_back(cut);
     }
+    HostileCase huge{"RF64 declaring 5 GiB, holding 100 frames: refused", rf64Declaring5GiB("in.rf64"),
+                     {"render", "@in.rf64", "@out.wav"}, kRuntime, "truncated: header declares 1342177280 frames",
+                     {missing("out.wav")}};
+    huge.truncationMessage = true;
+    cases.push_back(huge);
     return cases;
 }
 

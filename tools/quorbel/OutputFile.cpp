@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "tools/quorbel/FatalSignals.h"
@@ -120,7 +121,7 @@ void writeAll(int descriptor, const char* data, std::size_t size, const std::str
         const ssize_t written = ::write(descriptor, data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) throw cannotWrite(path, reason());
-        if (written == 0) throw cannotWrite(path, "nothing more could be written");
+        if (written == 0) throw cannotWrite(path, stalledWriteReason(descriptor));
         data += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -306,7 +307,7 @@ void OutputFile::copyIntoLinkedFile()
             const ssize_t put = pwrite(target, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
             if (put < 0 && errno == EINTR) continue;
             if (put <= 0) {
-                throw cannotWrite(path_, (put < 0 ? reason() : "no byte could be written") +
+                throw cannotWrite(path_, (put < 0 ? reason() : stalledWriteReason(target)) +
                                              " (its content is now incomplete)");
             }
             done += put;
@@ -333,6 +334,13 @@ void OutputFile::discard()
         unregisterTemporaryFile(slot_);
         slot_ = -1;
     }
+}
+
+std::string stalledWriteReason(int descriptor)
+{
+    struct statvfs room {};
+    if (fstatvfs(descriptor, &room) == 0 && room.f_bavail == 0 && room.f_blocks > 0) return std::strerror(ENOSPC);
+    return "a write wrote 0 bytes and gave no reason";
 }
 
 void writeOutputFile(const std::string& path, std::string_view bytes)

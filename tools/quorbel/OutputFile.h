@@ -101,6 +101,11 @@ private:
     bool committed_ = false;
 };
 
+// The reason to give for a write into `descriptor` that wrote 0 bytes and set
+// no error: "No space left on device" when its file system has no room left,
+// else that it wrote nothing.
+std::string stalledWriteReason(int descriptor);
+
 // Writes `bytes` to `path` through an OutputFile.
 void writeOutputFile(const std::string& path, std::string_view bytes);
 

@@ -48,7 +48,8 @@ RenderSummary renderInto(const LoadedPlugin& plugin, const SessionSettings& sett
     const auto sampleRate = static_cast<AkUInt32>(reader.sampleRate());
 
     output.emplace(request.outputPath, AudioFileWriter::kAccess);
-    AudioFileWriter writer(*output, reader.sampleRate(), reader.channels());
+    const std::int64_t frames = reader.lengthKnown() ? reader.frames() : -1;
+    AudioFileWriter writer(*output, reader.sampleRate(), reader.channels(), frames);
     // A render makes a pair of requests per block; only the live blocks matter here.
     hostkit::HostSession session(&plugin.record(), hostkit::Bookkeeping::LiveBlocks);
     startSession(session, settings, sampleRate, channels, plugin.path());
@@ -81,6 +82,7 @@ RenderSummary renderInto(const LoadedPlugin& plugin, const SessionSettings& sett
     session.end();
     checkSession(session, plugin.path());
     writer.close();
+    summary.rf64 = writer.rf64();
     return summary;
 }
 

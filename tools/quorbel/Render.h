@@ -24,6 +24,7 @@ struct RenderSummary {
     int channels = 0;
     int sampleRate = 0;
     std::int64_t blocks = 0;
+    bool rf64 = false;  // written as RF64, too long for a plain WAV
 };
 
 // Reads the input, runs every block through Execute (the last one with
