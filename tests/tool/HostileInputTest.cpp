@@ -38,6 +38,7 @@ namespace quorbel::tooltest {
 namespace {
 
 constexpr int kRuntime = 1;
+constexpr int kUsage = 2;
 constexpr std::size_t kInputFrames = 1000;
 constexpr const char* kPreviousOutput = "the previous output";
 
@@ -464,6 +465,14 @@ std::function<void(Scene&, RunOptions&)> scratchRefused(std::size_t frames)
     };
 }
 
+// Every write() into the temporary output takes nothing and reports no error.
+std::function<void(Scene&, RunOptions&)> stalledWrites()
+{
+    return [](Scene&, RunOptions& options) {
+        options.environment = {std::string("LD_PRELOAD=") + QUORBEL_STALLED_WRITE_PATH};
+    };
+}
+
 Prepare withoutSanitizers()
 {
     return [](Scene& scene) {
@@ -658,6 +667,13 @@ std::vector<HostileCase> failureCases()
          all({withoutSanitizers(), stereoInput(3000)}),
          {"render", "@in.wav", "@out.wav", "--block-size", "777", "--set", "band2GainDb=6"}, kRuntime,
          "refused by the host allocator", {missing("out.wav")}, scratchRefused(777)},
+        {"a write that takes nothing and says nothing: a reason, not 'No Error'",
+         all({withoutSanitizers(), stereoInput(), textFile("out.wav", kPreviousOutput, 0640)}), render(), kRuntime,
+         "out.wav': a write wrote 0 bytes and gave no reason (0 of 1000 frames written)", previousKept,
+         stalledWrites()},
+        {"a block written that takes nothing: a reason", all({withoutSanitizers(), textFile("p.json", "{}")}),
+         {"params", "encode", "@p.json", "@b.bin"}, kRuntime, "b.bin': a write wrote 0 bytes and gave no reason",
+         {missing("b.bin")}, stalledWrites()},
         {"standard output on a full device", textFile("b.bin", blockBytes(band2GainBlock())),
          {"params", "decode", "@b.bin"}, kRuntime, "cannot write to standard output: No space left on device", {},
          standardOutputTo("/dev/full")},
@@ -767,6 +783,18 @@ std::vector<HostileCase> messageCases()
          {missing("b.bin")}},
         {"preset number too large for any number", textFile("p.json", R"({"band1Type": 1e999})"),
          {"params", "encode", "@p.json", "@b.bin"}, kRuntime, "p.json': band1Type: '1e999'", {missing("b.bin")}},
+        {"--automate time of 100,000 bytes with terminal escapes: a short escaped excerpt", stereoInput(),
+         {"render", "@in.wav", "@out.wav", "--automate", "band2GainDb=0:1,\x1b[31m" + std::string(100000, 'x') + ":2"},
+         kUsage, "--automate band2GainDb: time '\\x1b[31mxxx", {missing("out.wav")}},
+        {"--automate breakpoint of 100,000 bytes: a short excerpt", stereoInput(),
+         {"render", "@in.wav", "@out.wav", "--automate", "band2GainDb=" + std::string(100000, 'y')}, kUsage,
+         "--automate band2GainDb: breakpoint 'yyy", {missing("out.wav")}},
+        {"--automate of 100,000 bytes without '=': a short excerpt", stereoInput(),
+         {"render", "@in.wav", "@out.wav", "--automate", std::string(100000, 'z')}, kUsage, "--automate zzz",
+         {missing("out.wav")}},
+        {"--automate of an unknown name with escapes: a short escaped excerpt", stereoInput(),
+         {"render", "@in.wav", "@out.wav", "--automate", "\x1b]0;" + std::string(100000, 'n') + "=0:1"}, kUsage,
+         "--automate: unknown setting '\\x1b]0;nnn", {missing("out.wav")}},
     };
 }
 
