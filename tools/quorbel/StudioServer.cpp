@@ -531,9 +531,14 @@ void StudioServer::serve()
         state.changed.notify_one();
     };
 
+    // Out of descriptors, with no waiting connection to give one up: the
+    // listener rests a moment instead of waking the loop at once again.
+    Clock::time_point acceptAfter = Clock::now();
     while (!state.stopping.load()) {
-        std::vector<pollfd> watched{{state.listener, POLLIN, 0}, {state.wake[0], POLLIN, 0}};
-        Clock::time_point next = Clock::now() + std::chrono::seconds(60);
+        const bool accepting = Clock::now() >= acceptAfter;
+        std::vector<pollfd> watched{{state.listener, static_cast<short>(accepting ? POLLIN : 0), 0},
+                                    {state.wake[0], POLLIN, 0}};
+        Clock::time_point next = accepting ? Clock::now() + std::chrono::seconds(60) : acceptAfter;
         for (const Waiting& w : waiting) {
             watched.push_back({w.socket, POLLIN, 0});
             next = std::min(next, w.deadline);
@@ -585,6 +590,15 @@ void StudioServer::serve()
         if (watched[0].revents & POLLIN) {
             for (;;) {
                 const int socket = ::accept4(state.listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (socket < 0 && (errno == EMFILE || errno == ENFILE)) {
+                    if (waiting.empty()) {
+                        acceptAfter = Clock::now() + std::chrono::milliseconds(100);
+                        break;
+                    }
+                    ::close(waiting.front().socket);
+                    waiting.pop_front();
+                    continue;
+                }
                 if (socket < 0) break;
                 if (waiting.size() >= kMaxWaitingConnections) {
                     ::close(waiting.front().socket);
