@@ -7,6 +7,14 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(ENV{TSAN_OPTIONS} "halt_on_error=1:exitcode=66")
 
+# Some kernels map memory where this ThreadSanitizer runtime cannot work
+# (it says so and stops); the test is then skipped, not failed.
+execute_process(COMMAND ${TSAN_TOOL} --help RESULT_VARIABLE code OUTPUT_QUIET ERROR_VARIABLE err)
+if(err MATCHES "FATAL: ThreadSanitizer")
+  message(STATUS "ThreadSanitizer cannot run here: ${err}")
+  return()
+endif()
+
 function(run expected_code out_var)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(code EQUAL 66 OR err MATCHES "ThreadSanitizer")
