@@ -83,7 +83,8 @@ void AudioFileWriter::write(const float* interleaved, std::size_t count)
     }
     const sf_count_t written = sf_writef_float(file_, interleaved, static_cast<sf_count_t>(count));
     if (written != static_cast<sf_count_t>(count) || sf_error(file_) != SF_ERR_NO_ERROR) {
-        throw runtimeError("cannot write " + inQuotes(output_.path()) + ": " + shortWriteReason(file_, output_.descriptor(), written, count));
+        const std::string reason = shortWriteReason(file_, output_.descriptor(), written, count);
+        throw runtimeError("cannot write " + inQuotes(output_.path()) + ": " + reason);
     }
     bytesWritten_ += bytes;
 }

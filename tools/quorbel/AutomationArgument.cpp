@@ -54,8 +54,8 @@ hostkit::SettingAutomation parseAutomateArgument(const std::string& argument)
     for (const std::string& breakpoint : splitAt(argument.substr(equals + 1), ',')) {
         const std::size_t colon = breakpoint.find(':');
         if (colon == std::string::npos) {
-            throw usageError(where + "breakpoint " + excerpt(breakpoint) + " is not TIME:VALUE (for example " + kExample +
-                             ")");
+            throw usageError(where + "breakpoint " + excerpt(breakpoint) + " is not TIME:VALUE (for example " +
+                             kExample + ")");
         }
         const std::string timeText = breakpoint.substr(0, colon);
         hostkit::AutomationPoint point;

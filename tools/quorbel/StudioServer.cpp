@@ -240,27 +240,6 @@ bool sendAll(int socket, const char* data, std::size_t size, Clock::time_point d
     return true;
 }
 
-// Ends a connection without a reset that could cost the client the answer:
-// the write side is shut, and what the client still sends (a body it was
-// told not to send) is read and dropped for a moment.
-void closeGently(int socket)
-{
-    ::shutdown(socket, SHUT_WR);
-    const Clock::time_point until = Clock::now() + kDrainTime;
-    std::size_t drained = 0;
-    char buffer[16384];
-    while (drained < kMaxDrain) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left <= 0) break;
-        pollfd in{socket, POLLIN, 0};
-        if (::poll(&in, 1, static_cast<int>(left)) <= 0) break;
-        const ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (got <= 0) break;
-        drained += static_cast<std::size_t>(got);
-    }
-    ::close(socket);
-}
-
 }  // namespace
 
 struct StudioServer::State {
@@ -278,6 +257,7 @@ struct StudioServer::State {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Job> jobs;
+    std::vector<int> answered;  // for the loop to close gently
     bool closing = false;
 
     Answer answer(const std::string& text) const;
@@ -303,8 +283,8 @@ Answer StudioServer::State::answer(const std::string& text) const
 
     if (request.method != "GET" && request.method != "HEAD") return errorAnswer(405, "Allow: GET, HEAD\r\n");
     const bool headOnly = request.method == "HEAD";
-    const auto refused = [headOnly](int status, const std::string& extra = {}) {
-        Answer answer = errorAnswer(status, extra);
+    const auto refused = [headOnly](int status) {
+        Answer answer = errorAnswer(status);
         answer.headOnly = headOnly;
         return answer;
     };
@@ -450,7 +430,15 @@ void StudioServer::State::work()
         const timeval timeout{kSendTimeoutSeconds, 0};
         ::setsockopt(job.socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
         respond(job.socket, job.refusal != 0 ? errorAnswer(job.refusal) : answer(job.head));
-        closeGently(job.socket);
+        // The loop ends the connection without a reset that could cost the
+        // client the answer: the write side shut, what the client still sends
+        // (a body it was told not to send) read and dropped for a moment.
+        ::shutdown(job.socket, SHUT_WR);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            answered.push_back(job.socket);
+        }
+        (void)!::write(wake[1], "a", 1);
     }
 }
 
@@ -523,6 +511,12 @@ void StudioServer::serve()
         Clock::time_point deadline;
     };
     std::deque<Waiting> waiting;
+    struct Closing {
+        int socket;
+        Clock::time_point deadline;
+        std::size_t drained;
+    };
+    std::vector<Closing> closing;
     // A head that cannot be taken is answered by a worker too, without
     // waiting for the rest of it.
     const auto handOver = [&state](int socket, std::string head, int refusal) {
@@ -542,6 +536,10 @@ void StudioServer::serve()
         for (const Waiting& w : waiting) {
             watched.push_back({w.socket, POLLIN, 0});
             next = std::min(next, w.deadline);
+        }
+        for (const Closing& c : closing) {
+            watched.push_back({c.socket, POLLIN, 0});
+            next = std::min(next, c.deadline);
         }
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
         const int ready = ::poll(watched.data(), watched.size(), static_cast<int>(std::max<long long>(wait, 0) + 1));
@@ -585,7 +583,39 @@ void StudioServer::serve()
             }
             still.push_back(std::move(w));
         }
+        std::vector<Closing> stillClosing;
+        for (std::size_t i = 0; i < closing.size(); ++i) {
+            Closing& c = closing[i];
+            bool done = now >= c.deadline;
+            if (!done && (watched[2 + waiting.size() + i].revents & (POLLIN | POLLHUP | POLLERR))) {
+                char buffer[16384];
+                const ssize_t got = ::recv(c.socket, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got > 0) c.drained += static_cast<std::size_t>(got);
+                done = (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) || c.drained > kMaxDrain;
+            }
+            if (done) {
+                ::close(c.socket);
+            } else {
+                stillClosing.push_back(c);
+            }
+        }
+        closing.swap(stillClosing);
         waiting.swap(still);
+
+        if (watched[1].revents & POLLIN) {
+            char bytes[64];
+            while (::read(state.wake[0], bytes, sizeof bytes) > 0) {
+            }
+            std::vector<int> answered;
+            {
+                const std::lock_guard<std::mutex> lock(state.mutex);
+                answered.swap(state.answered);
+            }
+            for (const int socket : answered) {
+                ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+                closing.push_back({socket, Clock::now() + kDrainTime, 0});
+            }
+        }
 
         if (watched[0].revents & POLLIN) {
             for (;;) {
@@ -610,12 +640,15 @@ void StudioServer::serve()
     }
 
     for (const Waiting& w : waiting) ::close(w.socket);
+    for (const Closing& c : closing) ::close(c.socket);
     {
         const std::lock_guard<std::mutex> lock(state.mutex);
         state.closing = true;
     }
     state.changed.notify_all();
     for (std::thread& worker : workers) worker.join();
+    for (const int socket : state.answered) ::close(socket);
+    state.answered.clear();
 }
 
 void StudioServer::stop()
