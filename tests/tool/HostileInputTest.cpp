@@ -1,11 +1,13 @@
 // The tool against hostile and awkward input, one table: what OUT is (a new
 // name, a plain file, links, hard links, FIFOs, devices, sockets, folders,
-// long names), failures and signals during a run, a refused allocation, full
-// and closed outputs, endless, huge and deep presets and blocks, a looping
-// registration list, truncated audio in every format whose header declares
-// its length, and what the messages say. Each case states the input, the exit code, a piece
-// of the one stderr line, and what must hold of the files afterwards; no
-// case may leave a temporary file or a core file behind.
+// long names), failures and signals during a run and at each step of the
+// commit of one or several outputs, a refused allocation, a write that takes
+// nothing, full and closed outputs, endless, huge and deep presets and
+// blocks, a looping registration list, truncated audio in every format whose
+// header declares its length, and what the messages say. Each case states
+// the input, the exit code, a piece of the one stderr line, and what must
+// hold of the files afterwards; no case may leave a temporary file or a core
+// file behind.
 
 #include <algorithm>
 #include <cctype>
