@@ -9,9 +9,9 @@
 
 namespace quorbel {
 
-AKRESULT QuorbelFXParams::SetParam(AkPluginParamID id, const void* value, AkUInt32 /*size*/)
+AKRESULT QuorbelFXParams::SetParam(AkPluginParamID id, const void* value, AkUInt32 size)
 {
-    if (id >= kParamCount || value == nullptr) return AK_InvalidParameter;
+    if (id >= kParamCount || value == nullptr || size < sizeof(float)) return AK_InvalidParameter;
     // The host's float may sit at any address.
     float x;
     std::memcpy(&x, value, sizeof x);

@@ -1,8 +1,10 @@
 // Single-value changes: the conversion of the host's float to each setting
-// type, the change mask, and the IDs and pointers that are refused.
+// type, the change mask, and the IDs, pointers and sizes that are refused.
 
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "tests/plugin/ParamsTestSupport.h"
 
@@ -118,15 +120,40 @@ TEST_F(SetParam, RefusesUnknownIdsAndANullValueAndChangesNothing)
     EXPECT_EQ(std::memcmp(&maskBefore, &object->changeMask, sizeof maskBefore), 0);
 }
 
-TEST_F(SetParam, ReadsTheValueAsAFloatWhateverTheSizeAndAlignment)
+// A value shorter than a float is refused before anything is read: the
+// buffer is exactly `size` bytes on the heap, so a read past it is a fault
+// under AddressSanitizer. From 4 bytes on, the first 4 are the float, at any
+// alignment, and the rest are ignored.
+TEST_F(SetParam, RefusesValuesShorterThanAFloatAndReadsTheFirstFourBytesOfLongerOnes)
 {
-    alignas(4) unsigned char bytes[8] = {};
-    const float value = 7.25f;
-    std::memcpy(bytes + 1, &value, sizeof value);
-    EXPECT_EQ(params().SetParam(3, bytes + 1, 0), AK_Success);
-    EXPECT_EQ(object->settings.band1FrequencyHz, 7.25f);
-    EXPECT_EQ(params().SetParam(4, bytes + 1, 1000), AK_Success);
-    EXPECT_EQ(object->settings.band1Type, 7);
+    constexpr float kValue = 7.25f;
+    for (AkUInt32 size = 0; size <= 8; ++size) {
+        for (const std::size_t offset : {std::size_t{0}, std::size_t{1}}) {
+            object->changeMask.clear();
+            set(3, 1000.0f);
+            set(4, 2.0f);
+            object->changeMask.clear();
+            EqSettings before;
+            std::memcpy(&before, &object->settings, sizeof before);
+
+            std::vector<unsigned char> storage(offset + size, 0xAB);
+            if (size >= 4) std::memcpy(storage.data() + offset, &kValue, sizeof kValue);
+            const void* value = storage.data() + offset;
+            const std::string where = "size " + std::to_string(size) + ", offset " + std::to_string(offset);
+            if (size < 4) {
+                EXPECT_EQ(params().SetParam(3, value, size), AK_InvalidParameter) << where;
+                EXPECT_EQ(params().SetParam(0, value, size), AK_InvalidParameter) << where;
+                EXPECT_EQ(std::memcmp(&before, &object->settings, sizeof before), 0) << where;
+                EXPECT_EQ(object->changeMask.bytes[0], 0) << where;
+            } else {
+                EXPECT_EQ(params().SetParam(3, value, size), AK_Success) << where;
+                EXPECT_EQ(object->settings.band1FrequencyHz, kValue) << where;
+                EXPECT_EQ(params().SetParam(4, value, size), AK_Success) << where;
+                EXPECT_EQ(object->settings.band1Type, 7) << where;
+                EXPECT_EQ(object->changeMask.bytes[0], 0x18) << where;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The tool against hostile and awkward input, one table: what OUT is (a new
 // name, a plain file, links, hard links, FIFOs, devices, sockets, folders,
-// long names), failures and signals during a run, a refused allocation, full
-// and closed outputs, endless, huge and deep presets and blocks, a looping
-// registration list, truncated audio in every format whose header declares
-// its length, and what the messages say. Each case states the input, the exit code, a piece
-// of the one stderr line, and what must hold of the files afterwards; no
-// case may leave a temporary file or a core file behind.
+// long names), failures and signals during a run and at each step of the
+// commit of one or several outputs, a refused allocation, a write that takes
+// nothing, full and closed outputs, endless, huge and deep presets and
+// blocks, a looping registration list, truncated audio in every format whose
+// header declares its length, and what the messages say. Each case states
+// the input, the exit code, a piece of the one stderr line, and what must
+// hold of the files afterwards; no case may leave a temporary file or a core
+// file behind.
 
 #include <algorithm>
 #include <cctype>
@@ -38,6 +40,7 @@ namespace quorbel::tooltest {
 namespace {
 
 constexpr int kRuntime = 1;
+constexpr int kUsage = 2;
 constexpr std::size_t kInputFrames = 1000;
 constexpr const char* kPreviousOutput = "the previous output";
 
@@ -140,7 +143,7 @@ Kind kindOf(const std::string& path)
 
 // What must hold of one name after the run.
 struct Expect {
-    enum class Content { Any, Unchanged, Wav, Streamed };
+    enum class Content { Any, Unchanged, Changed, Wav, Streamed };
 
     std::string name;
     Kind kind = Kind::Regular;
@@ -191,6 +194,13 @@ Expect unchanged(std::string name, Kind what = Kind::Regular)
 {
     Expect e = kind(std::move(name), what);
     e.content = Expect::Content::Unchanged;
+    return e;
+}
+// The same file (inode), with new content.
+Expect rewritten(std::string name)
+{
+    Expect e = kind(std::move(name), Kind::Regular);
+    e.content = Expect::Content::Changed;
     return e;
 }
 Expect wav(std::string name, std::size_t frames = kInputFrames)
@@ -361,6 +371,26 @@ Prepare wavWithRate(const char* name, std::uint32_t rate)
     };
 }
 
+// An RF64 header (PCM, 16 bits, 2 channels) whose 'ds64' declares 5 GiB of
+// audio, the length only a 64-bit size can give, followed by 400 bytes.
+Prepare rf64Declaring5GiB(const char* name)
+{
+    return [=](Scene& scene) {
+        const auto le = [](std::uint64_t v, int bytes) {
+            std::string out;
+            for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+            return out;
+        };
+        constexpr std::uint64_t kDataBytes = std::uint64_t{5} << 30;
+        const std::string ds64 = le(kDataBytes + 72, 8) + le(kDataBytes, 8) + le(kDataBytes / 4, 8) + le(0, 4);
+        const std::string format = le(1, 2) + le(2, 2) + le(48000, 4) + le(48000 * 4, 4) + le(4, 2) + le(16, 2);
+        const std::string body = "WAVEds64" + le(ds64.size(), 4) + ds64 + "fmt " + le(16, 4) + format + "data" +
+                                 le(0xFFFFFFFFu, 4) + std::string(400, '\0');
+        writeText(scene.file(name), "RF64" + le(0xFFFFFFFFu, 4) + body);
+        scene.declaredFrames = static_cast<std::int64_t>(kDataBytes / 4);
+    };
+}
+
 Prepare sparseFile(std::string name, std::uintmax_t size)
 {
     return [name, size](Scene& scene) {
@@ -406,6 +436,19 @@ std::function<void(Scene&, RunOptions&)> signalMidRender(int signal)
     };
 }
 
+// SIGTERM, or a failure as a full disk would give, at a step of the commit
+// of the outputs: "prepared" (flushed, closed, room reserved), "copying" (the
+// first piece copied into a hard-linked file), "installing" (the next
+// output about to take its name); "#n" for its n-th time in the run.
+std::function<void(Scene&, RunOptions&)> signalAtCommit(std::string step)
+{
+    return [step](Scene&, RunOptions& options) { options.environment = {"QUORBEL_TEST_COMMIT_SIGNAL=" + step}; };
+}
+std::function<void(Scene&, RunOptions&)> failureAtCommit(std::string step)
+{
+    return [step](Scene&, RunOptions& options) { options.environment = {"QUORBEL_TEST_COMMIT_FAILURE=" + step}; };
+}
+
 std::function<void(Scene&, RunOptions&)> fileSizeLimit(long long bytes)
 {
     return [bytes](Scene&, RunOptions& options) { options.fileSizeLimit = bytes; };
@@ -421,6 +464,14 @@ std::function<void(Scene&, RunOptions&)> scratchRefused(std::size_t frames)
         options.environment = {std::string("LD_PRELOAD=") + QUORBEL_REFUSING_MALLOC_PATH,
                                "QUORBEL_REFUSE_MALLOC_FROM=" + std::to_string(bytes),
                                "QUORBEL_REFUSE_MALLOC_TO=" + std::to_string(bytes + 64)};
+    };
+}
+
+// Every write() into the temporary output takes nothing and reports no error.
+std::function<void(Scene&, RunOptions&)> stalledWrites()
+{
+    return [](Scene&, RunOptions& options) {
+        options.environment = {std::string("LD_PRELOAD=") + QUORBEL_STALLED_WRITE_PATH};
     };
 }
 
@@ -482,6 +533,10 @@ void checkExpect(Scene& scene, const Expect& expect, const std::optional<Snapsho
             EXPECT_EQ(readText(path), before->bytes) << where << ": content changed";
         }
         break;
+    case Expect::Content::Changed:
+        ASSERT_TRUE(before.has_value()) << where;
+        EXPECT_NE(readText(path), before->bytes) << where << ": content not changed";
+        break;
     case Expect::Content::Wav: {
         EXPECT_EQ(fileFormat(path), SF_FORMAT_WAV | SF_FORMAT_FLOAT) << where << ": not a float WAV";
         const Audio audio = readAudio(path);
@@ -540,6 +595,7 @@ const AudioFormat kDeclaringFormats[] = {
     {"WAV float", "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000},
     {"WAVEX", "in.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, 48000},
     {"RF64", "in.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, 2, 48000},
+    {"RF64 float", "in.rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, 2, 48000},
     {"WAV IMA ADPCM", "in.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 48000},
     {"AIFF", "in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100},
     {"Sun AU", "in.au", SF_FORMAT_AU | SF_FORMAT_FLOAT, 2, 48000},
@@ -613,11 +669,86 @@ std::vector<HostileCase> failureCases()
          all({withoutSanitizers(), stereoInput(3000)}),
          {"render", "@in.wav", "@out.wav", "--block-size", "777", "--set", "band2GainDb=6"}, kRuntime,
          "refused by the host allocator", {missing("out.wav")}, scratchRefused(777)},
+        {"a write that takes nothing and says nothing: a reason, not 'No Error'",
+         all({withoutSanitizers(), stereoInput(), textFile("out.wav", kPreviousOutput, 0640)}), render(), kRuntime,
+         "out.wav': a write wrote 0 bytes and gave no reason (0 of 1000 frames written)", previousKept,
+         stalledWrites()},
+        {"a block written that takes nothing: a reason", all({withoutSanitizers(), textFile("p.json", "{}")}),
+         {"params", "encode", "@p.json", "@b.bin"}, kRuntime, "b.bin': a write wrote 0 bytes and gave no reason",
+         {missing("b.bin")}, stalledWrites()},
         {"standard output on a full device", textFile("b.bin", blockBytes(band2GainBlock())),
          {"params", "decode", "@b.bin"}, kRuntime, "cannot write to standard output: No space left on device", {},
          standardOutputTo("/dev/full")},
         {"standard output into a pager that quit: quiet, 128 + 13", nullptr, {"response"}, 128 + SIGPIPE, "", {},
          standardOutputBrokenPipe()},
+    };
+}
+
+// A signal or a failure at each step of the commit: before an OUT changes
+// it stays as it was and the message says the output was removed; from the
+// first change on the commit completes, for every output of the command,
+// and the message says they were kept.
+std::vector<HostileCase> commitCases()
+{
+    constexpr std::size_t kFrames = 20000;  // a copy into a hard-linked file of several pieces
+    constexpr int kSignalled = 128 + SIGTERM;
+    const char* removed = "stopped by SIGTERM (terminated); the unfinished output was removed";
+    const char* kept = "stopped by SIGTERM (terminated) after its output was complete; it is kept";
+    const char* allKept = "stopped by SIGTERM (terminated) after its outputs were complete; they are kept";
+    const Prepare plain = all({stereoInput(kFrames), textFile("out.wav", kPreviousOutput, 0640)});
+    const Prepare linkedTo = all({stereoInput(kFrames), textFile("target.wav", kPreviousOutput, 0640),
+                                  symlinkFile("out.wav", "target.wav")});
+    const Prepare hardLinked =
+        all({stereoInput(kFrames), textFile("out.wav", kPreviousOutput, 0640), hardLink("twin.wav", "out.wav")});
+    const Prepare twoOld = all({textFile("a.svg", kPreviousOutput), textFile("b.csv", kPreviousOutput),
+                                hardLink("b-twin.csv", "b.csv")});
+    const std::vector<std::string> twoOutputs{"response", "--svg", "@a.svg", "--csv", "@b.csv"};
+    const std::vector<std::string> demoFiles{"input.wav", "preset.json", "output.wav", "response.svg",
+                                             "response.csv"};
+    Prepare demoOld = [demoFiles](Scene& scene) {
+        for (const std::string& name : demoFiles) writeText(scene.file(name), kPreviousOutput);
+    };
+    std::vector<Expect> demoUnchanged;
+    std::vector<Expect> demoRewritten;
+    for (const std::string& name : demoFiles) {
+        demoUnchanged.push_back(unchanged(name));
+        demoRewritten.push_back(rewritten(name));
+    }
+    return {
+        {"new name, SIGTERM once flushed: nothing made", stereoInput(kFrames), render(), kSignalled, removed,
+         {missing("out.wav")}, signalAtCommit("prepared")},
+        {"new name, SIGTERM as it takes its name: complete", stereoInput(kFrames), render(), kSignalled, kept,
+         {wav("out.wav", kFrames)}, signalAtCommit("installing")},
+        {"plain file, SIGTERM once flushed: the old file kept", plain, render(), kSignalled, removed,
+         {unchanged("out.wav")}, signalAtCommit("prepared")},
+        {"plain file, SIGTERM as it is replaced: complete", plain, render(), kSignalled, kept,
+         {wav("out.wav", kFrames).withMode(0640)}, signalAtCommit("installing")},
+        {"symbolic link, SIGTERM once flushed: the target kept", linkedTo, render(), kSignalled, removed,
+         {symlinkTo("out.wav", "target.wav"), unchanged("target.wav")}, signalAtCommit("prepared")},
+        {"symbolic link, SIGTERM as its target is replaced: complete", linkedTo, render(), kSignalled, kept,
+         {symlinkTo("out.wav", "target.wav"), wav("target.wav", kFrames)}, signalAtCommit("installing")},
+        {"hard link, SIGTERM once room is reserved: every name kept", hardLinked, render(), kSignalled, removed,
+         {unchanged("out.wav"), unchanged("twin.wav")}, signalAtCommit("prepared")},
+        {"hard link, SIGTERM during the copy into it: complete under every name", hardLinked, render(), kSignalled,
+         kept, {wav("out.wav", kFrames).withLinks(2), wav("twin.wav", kFrames).alsoNamed("out.wav")},
+         signalAtCommit("copying")},
+        {"hard link, full disk as room is reserved: every name kept", hardLinked, render(), kRuntime,
+         "out.wav': No space left on device", {unchanged("out.wav"), unchanged("twin.wav")},
+         failureAtCommit("prepared")},
+        {"two outputs, the second failing to flush or reserve: neither changed", twoOld, twoOutputs, kRuntime,
+         "b.csv': No space left on device", {unchanged("a.svg"), unchanged("b.csv"), unchanged("b-twin.csv")},
+         failureAtCommit("prepared#2")},
+        {"two outputs, SIGTERM once the first is flushed: neither changed", twoOld, twoOutputs, kSignalled, removed,
+         {unchanged("a.svg"), unchanged("b.csv"), unchanged("b-twin.csv")}, signalAtCommit("prepared#1")},
+        {"two outputs, SIGTERM between the two taking their names: both complete", twoOld, twoOutputs, kSignalled,
+         allKept, {rewritten("a.svg"), rewritten("b.csv").alsoNamed("b-twin.csv")}, signalAtCommit("installing#2")},
+        {"two outputs, SIGTERM during the copy into the hard-linked one: both complete", twoOld, twoOutputs,
+         kSignalled, allKept, {rewritten("a.svg"), rewritten("b.csv").alsoNamed("b-twin.csv")},
+         signalAtCommit("copying")},
+        {"demo, the last of five failing to flush: none changed", demoOld, {"demo", "--out", "@."}, kRuntime,
+         "response.csv': No space left on device", demoUnchanged, failureAtCommit("prepared#5")},
+        {"demo, SIGTERM between the outputs taking their names: all five complete", demoOld,
+         {"demo", "--out", "@."}, kSignalled, allKept, demoRewritten, signalAtCommit("installing#3")},
     };
 }
 
@@ -654,6 +785,18 @@ std::vector<HostileCase> messageCases()
          {missing("b.bin")}},
         {"preset number too large for any number", textFile("p.json", R"({"band1Type": 1e999})"),
          {"params", "encode", "@p.json", "@b.bin"}, kRuntime, "p.json': band1Type: '1e999'", {missing("b.bin")}},
+        {"--automate time of 100,000 bytes with terminal escapes: a short escaped excerpt", stereoInput(),
+         {"render", "@in.wav", "@out.wav", "--automate", "band2GainDb=0:1,\x1b[31m" + std::string(100000, 'x') + ":2"},
+         kUsage, "--automate band2GainDb: time '\\x1b[31mxxx", {missing("out.wav")}},
+        {"--automate breakpoint of 100,000 bytes: a short excerpt", stereoInput(),
+         {"render", "@in.wav", "@out.wav", "--automate", "band2GainDb=" + std::string(100000, 'y')}, kUsage,
+         "--automate band2GainDb: breakpoint 'yyy", {missing("out.wav")}},
+        {"--automate of 100,000 bytes without '=': a short excerpt", stereoInput(),
+         {"render", "@in.wav", "@out.wav", "--automate", std::string(100000, 'z')}, kUsage, "--automate zzz",
+         {missing("out.wav")}},
+        {"--automate of an unknown name with escapes: a short escaped excerpt", stereoInput(),
+         {"render", "@in.wav", "@out.wav", "--automate", "\x1b]0;" + std::string(100000, 'n') + "=0:1"}, kUsage,
+         "--automate: unknown setting '\\x1b]0;nnn", {missing("out.wav")}},
     };
 }
 
@@ -672,13 +815,18 @@ std::vector<HostileCase> truncationCases()
         cases.push_back(whole);
         cases.push_back(cut);
     }
+    HostileCase huge{"RF64 declaring 5 GiB, holding 100 frames: refused", rf64Declaring5GiB("in.rf64"),
+                     {"render", "@in.rf64", "@out.wav"}, kRuntime, "truncated: header declares 1342177280 frames",
+                     {missing("out.wav")}};
+    huge.truncationMessage = true;
+    cases.push_back(huge);
     return cases;
 }
 
 std::vector<HostileCase> allCases()
 {
     std::vector<HostileCase> cases;
-    for (auto group : {outputCases, failureCases, boundCases, messageCases, truncationCases}) {
+    for (auto group : {outputCases, failureCases, commitCases, boundCases, messageCases, truncationCases}) {
         const std::vector<HostileCase> more = group();
         cases.insert(cases.end(), more.begin(), more.end());
     }
@@ -715,8 +863,8 @@ TEST_P(Hostile, ExitCodeMessageAndFiles)
     for (const std::string& a : c.arguments) arguments.push_back(a.front() == '@' ? scene.file(a.substr(1)) : a);
     std::vector<std::optional<Snapshot>> before;
     for (const Expect& e : c.after) {
-        before.push_back(e.content == Expect::Content::Unchanged ? std::optional(snapshot(scene.file(e.name)))
-                                                                 : std::nullopt);
+        const bool compared = e.content == Expect::Content::Unchanged || e.content == Expect::Content::Changed;
+        before.push_back(compared ? std::optional(snapshot(scene.file(e.name))) : std::nullopt);
     }
     RunOptions options;
     if (c.runWith) c.runWith(scene, options);

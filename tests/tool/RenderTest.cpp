@@ -165,5 +165,48 @@ TEST(Render, LeavesNoTemporaryFileBehind)
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 
+// Past what a plain WAV holds the output is RF64. The switch is moved down to
+// the size of a small render here (QUORBEL_TEST_PLAIN_WAV_LIMIT, in bytes of
+// audio): one byte less than the render's audio gives RF64, exactly as much a
+// plain WAV, and both hold the same samples, which the tool reads back as an
+// input. The default limit itself is checked in WavLimitTest.
+TEST(Render, AudioPastThePlainWavLimitIsWrittenAsRf64)
+{
+    constexpr std::size_t kRf64Frames = 3001;
+    constexpr std::size_t kAudioBytes = kRf64Frames * 2 * 4;  // 24008
+    const struct {
+        std::size_t limit;
+        int format;
+        bool saysRf64;
+    } cases[] = {
+        {kAudioBytes - 1, SF_FORMAT_RF64 | SF_FORMAT_FLOAT, true},
+        {kAudioBytes, SF_FORMAT_WAV | SF_FORMAT_FLOAT, false},
+    };
+    ScratchFolder folder;
+    const Audio input = testAudio(2, kRf64Frames);
+    writeAudio(folder.file("in.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    DirectSettings direct;
+    direct.changes.emplace_back(8, 5.0f);
+    const Audio expected = renderDirect(input, direct, 256);
+    for (const auto& c : cases) {
+        const std::string what = "limit " + std::to_string(c.limit);
+        RunOptions options;
+        options.environment = {"QUORBEL_TEST_PLAIN_WAV_LIMIT=" + std::to_string(c.limit)};
+        const ToolResult run = runQuorbel({"render", folder.file("in.wav"), folder.file("out.wav"), "--set",
+                                           "band2GainDb=5", "--block-size", "256"},
+                                          options);
+        ASSERT_EQ(run.exitCode, 0) << what << ": " << run.err;
+        EXPECT_EQ(run.out.find("as RF64") != std::string::npos, c.saysRf64) << what << ": " << run.out;
+        EXPECT_NE(run.out.find(": 3001 frames, 2 channels"), std::string::npos) << what << ": " << run.out;
+        EXPECT_EQ(fileFormat(folder.file("out.wav")), c.format) << what;
+        expectSameBits(readAudio(folder.file("out.wav")), expected, what);
+
+        // Read back as an input, with the length its header declares.
+        const ToolResult again = runQuorbel({"render", folder.file("out.wav"), folder.file("again.wav")});
+        ASSERT_EQ(again.exitCode, 0) << what << ": " << again.err;
+        EXPECT_EQ(readAudio(folder.file("again.wav")).frames(), kRf64Frames) << what;
+    }
+}
+
 }  // namespace
 }  // namespace quorbel::tooltest

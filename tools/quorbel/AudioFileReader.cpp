@@ -90,7 +90,8 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
     }
     channels_ = info.channels;
     sampleRate_ = info.samplerate;
-    frames_ = info.frames == SF_COUNT_MAX ? 0 : info.frames;
+    lengthKnown_ = info.frames != SF_COUNT_MAX;
+    frames_ = lengthKnown_ ? info.frames : 0;
     try {
         if (sampleRate_ < 1) {
             throw cannotRead(path, "sample rate " + std::to_string(sampleRate_) + " is not a sample rate");

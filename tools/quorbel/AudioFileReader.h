@@ -25,6 +25,8 @@ public:
     int sampleRate() const { return sampleRate_; }
     // The frame count the file announces; 0 when it gives none (a stream).
     std::int64_t frames() const { return frames_; }
+    // Whether it announces one.
+    bool lengthKnown() const { return lengthKnown_; }
 
     // Reads up to `count` frames into `interleaved` (count * channels floats)
     // and returns how many it read; 0 at the end. Throws on a read error.
@@ -40,6 +42,7 @@ private:
     int channels_ = 0;
     int sampleRate_ = 0;
     std::int64_t frames_ = 0;
+    bool lengthKnown_ = false;
     std::int64_t framesRead_ = 0;
 };
 

@@ -1,8 +1,15 @@
 #include "tools/quorbel/AudioFileWriter.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include <sndfile.h>
+#include <unistd.h>
 
 #include "tools/quorbel/ToolError.h"
+#include "tools/quorbel/WavLimit.h"
 
 namespace quorbel::tool {
 
@@ -19,20 +26,46 @@ std::string withoutLibraryFrame(std::string text)
 
 std::string libraryReason(SNDFILE* file) { return withoutLibraryFrame(sf_strerror(file)); }
 
+// The tests move the switch to RF64 down to a few bytes
+// (QUORBEL_TEST_PLAIN_WAV_LIMIT), so that it is tried without writing 4 GiB.
+std::uint64_t plainWavLimit()
+{
+    const char* text = std::getenv("QUORBEL_TEST_PLAIN_WAV_LIMIT");
+    if (text == nullptr || *text == '\0') return kPlainWavDataLimit;
+    char* end = nullptr;
+    const unsigned long long limit = std::strtoull(text, &end, 10);
+    return *end == '\0' ? std::min<std::uint64_t>(limit, kPlainWavDataLimit) : kPlainWavDataLimit;
+}
+
+// Why fewer frames were written than asked: libsndfile's reason, or, when a
+// write took nothing and it saw no error, what the output says of itself.
+std::string shortWriteReason(SNDFILE* file, int descriptor, sf_count_t written, std::size_t count)
+{
+    if (sf_error(file) != SF_ERR_NO_ERROR) return libraryReason(file);
+    return stalledWriteReason(descriptor) + " (" + std::to_string(written) + " of " + std::to_string(count) +
+           " frames written)";
+}
+
 }  // namespace
 
-AudioFileWriter::AudioFileWriter(OutputFile& output, int sampleRate, int channels) : output_(output)
+AudioFileWriter::AudioFileWriter(OutputFile& output, int sampleRate, int channels, std::int64_t frames)
+    : output_(output), channels_(channels), plainLimit_(plainWavLimit())
 {
+    rf64_ = frames < 0 || channels < 1 ||
+            !fitsPlainWav(static_cast<std::uint64_t>(frames), static_cast<std::uint64_t>(channels), plainLimit_);
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    info.format = (rf64_ ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
     if (!sf_format_check(&info)) {
         throw runtimeError("cannot write " + inQuotes(output.path()) + ": a float WAV cannot hold " +
                            std::to_string(channels) + " channels at " + std::to_string(sampleRate) + " Hz");
     }
     file_ = sf_open_fd(output.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) throw runtimeError("cannot write " + inQuotes(output.path()) + ": " + libraryReason(nullptr));
+    // A length not known ahead: RF64 while it is written, a plain WAV at the
+    // end if it stayed within one (libsndfile's own test is the 32-bit size).
+    if (frames < 0) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 }
 
 AudioFileWriter::~AudioFileWriter()
@@ -42,10 +75,18 @@ AudioFileWriter::~AudioFileWriter()
 
 void AudioFileWriter::write(const float* interleaved, std::size_t count)
 {
+    // More audio than was announced must not wrap a plain WAV's sizes.
+    const std::uint64_t bytes = static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(channels_) * 4;
+    if (!rf64_ && bytes > plainLimit_ - std::min(bytesWritten_, plainLimit_)) {
+        throw runtimeError("cannot write " + inQuotes(output_.path()) + ": the input holds more audio than it " +
+                           "announced, past the " + std::to_string(plainLimit_) + " bytes a plain WAV holds");
+    }
     const sf_count_t written = sf_writef_float(file_, interleaved, static_cast<sf_count_t>(count));
     if (written != static_cast<sf_count_t>(count) || sf_error(file_) != SF_ERR_NO_ERROR) {
-        throw runtimeError("cannot write " + inQuotes(output_.path()) + ": " + libraryReason(file_));
+        const std::string reason = shortWriteReason(file_, output_.descriptor(), written, count);
+        throw runtimeError("cannot write " + inQuotes(output_.path()) + ": " + reason);
     }
+    bytesWritten_ += bytes;
 }
 
 // sf_close writes the final header; the output's commit decides whether the
@@ -60,16 +101,16 @@ void AudioFileWriter::close()
     if (error != SF_ERR_NO_ERROR || closed != 0) {
         throw runtimeError("cannot write " + inQuotes(output_.path()) + ": " + reason);
     }
+    // A length not known ahead may have ended as a plain WAV.
+    char tag[4] = {};
+    rf64_ = rf64_ && pread(output_.descriptor(), tag, sizeof tag, 0) == 4 && std::memcmp(tag, "RF64", 4) == 0;
 }
 
-void writeFloatWav(const std::string& path, const float* interleaved, std::size_t frames, int sampleRate,
-                   int channels)
+void writeFloatWav(OutputFile& output, const float* interleaved, std::size_t frames, int sampleRate, int channels)
 {
-    OutputFile output(path, AudioFileWriter::kAccess);
-    AudioFileWriter writer(output, sampleRate, channels);
+    AudioFileWriter writer(output, sampleRate, channels, static_cast<std::int64_t>(frames));
     writer.write(interleaved, frames);
     writer.close();
-    output.commit();
 }
 
 }  // namespace quorbel::tool

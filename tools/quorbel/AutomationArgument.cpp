@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "tools/quorbel/MessageText.h"
 #include "tools/quorbel/SettingValue.h"
 #include "tools/quorbel/ToolError.h"
 
@@ -40,12 +41,12 @@ hostkit::SettingAutomation parseAutomateArgument(const std::string& argument)
 {
     const std::size_t equals = argument.find('=');
     if (equals == std::string::npos) {
-        throw usageError("--automate " + argument + ": expected NAME=T:V[,T:V...], for example " + kExample);
+        throw usageError("--automate " + clipped(argument) + ": expected NAME=T:V[,T:V...], for example " + kExample);
     }
     const std::string name = argument.substr(0, equals);
     const ParamInfo* param = findSetting(name);
     if (param == nullptr) {
-        throw usageError("--automate: unknown setting '" + name + "' (known: " + settingNames() + ")");
+        throw usageError("--automate: unknown setting " + excerpt(name) + " (known: " + settingNames() + ")");
     }
     const std::string where = "--automate " + name + ": ";
 
@@ -53,13 +54,13 @@ hostkit::SettingAutomation parseAutomateArgument(const std::string& argument)
     for (const std::string& breakpoint : splitAt(argument.substr(equals + 1), ',')) {
         const std::size_t colon = breakpoint.find(':');
         if (colon == std::string::npos) {
-            throw usageError(where + "breakpoint '" + breakpoint + "' is not TIME:VALUE (for example " + kExample +
-                             ")");
+            throw usageError(where + "breakpoint " + excerpt(breakpoint) + " is not TIME:VALUE (for example " +
+                             kExample + ")");
         }
         const std::string timeText = breakpoint.substr(0, colon);
         hostkit::AutomationPoint point;
         if (!parseSeconds(timeText, point.timeSeconds)) {
-            throw usageError(where + "time '" + timeText + "' is not a number of seconds");
+            throw usageError(where + "time " + excerpt(timeText) + " is not a number of seconds");
         }
         std::string problem;
         if (!parseSettingValue(*param, breakpoint.substr(colon + 1), point.value, problem)) {

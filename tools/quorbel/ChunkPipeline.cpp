@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <csignal>
 
 #include "tools/quorbel/AudioFileReader.h"
@@ -54,11 +55,26 @@ ChunkPipeline::Chunk* ChunkPipeline::next()
 
 void ChunkPipeline::write(Chunk* chunk)
 {
+#if defined(QUORBEL_PIPELINE_HANDBACK_CHECK)
+    const unsigned fills = chunk->fills.load(std::memory_order_relaxed);
+#endif
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         written_.push_back(chunk);
     }
     changed_.notify_all();
+#if defined(QUORBEL_PIPELINE_HANDBACK_CHECK)
+    // The ThreadSanitizer build waits here until the thread has read new
+    // frames into the chunk (or will read no more), watching only relaxed
+    // atomics, which order nothing. A caller that still touches the chunk
+    // then races with that read every time, not only when the scheduler
+    // lines the two up, and ThreadSanitizer reports it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (chunk->fills.load(std::memory_order_relaxed) == fills && !settled_.load(std::memory_order_relaxed) &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+#endif
 }
 
 void ChunkPipeline::finish()
@@ -102,6 +118,10 @@ void ChunkPipeline::run()
                 free_.pop_front();
                 lock.unlock();
                 chunk->count = reader_.read(chunk->frames.get(), chunk->capacity);
+#if defined(QUORBEL_PIPELINE_HANDBACK_CHECK)
+                chunk->fills.fetch_add(1, std::memory_order_relaxed);
+                if (chunk->count == 0) settled_.store(true, std::memory_order_relaxed);
+#endif
                 lock.lock();
                 if (chunk->count == 0) {
                     endOfInput_ = true;
@@ -114,6 +134,9 @@ void ChunkPipeline::run()
             if (!lock.owns_lock()) lock.lock();
             writing_ = false;
             failure_ = std::current_exception();
+#if defined(QUORBEL_PIPELINE_HANDBACK_CHECK)
+            settled_.store(true, std::memory_order_relaxed);
+#endif
             changed_.notify_all();
             return;
         }

@@ -5,6 +5,7 @@
 // about as long as reading and writing the file alone, instead of that plus
 // the processing. Memory stays at three chunks.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -27,6 +28,9 @@ public:
         std::unique_ptr<float[]> frames;
         std::size_t capacity = 0;  // frames it holds room for
         std::size_t count = 0;     // frames read into it
+#if defined(QUORBEL_PIPELINE_HANDBACK_CHECK)
+        std::atomic<unsigned> fills{0};  // reads into it, for the check in write()
+#endif
     };
 
     // Starts reading. The reader and the writer belong to the pipeline's
@@ -40,7 +44,8 @@ public:
     // The next chunk of the input, or null at its end. Rethrows what the
     // thread met reading or writing.
     Chunk* next();
-    // Hands a chunk from next() back, processed, to be written.
+    // Hands a chunk from next() back, processed, to be written. From here on
+    // the chunk is the thread's: the caller reads nothing more of it.
     void write(Chunk* chunk);
     // Waits until everything handed back is written; rethrows what the
     // thread met.
@@ -63,6 +68,9 @@ private:
     bool stopping_ = false;
     bool writing_ = false;  // the thread holds a chunk it is writing
     std::exception_ptr failure_;
+#if defined(QUORBEL_PIPELINE_HANDBACK_CHECK)
+    std::atomic<bool> settled_{false};  // no more reads will come
+#endif
     std::thread thread_;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "tools/quorbel/AudioFileReader.h"
 #include "tools/quorbel/AudioFileWriter.h"
@@ -60,20 +61,29 @@ void runDemo(const DemoOptions& options)
     SessionSettings settings;
     settings.initBlock = presetToBlock(preset, "the showcase preset");
 
+    // All five files are written before any takes its name, so that a
+    // failure or a signal on the way leaves every earlier demo file as it was.
     const std::vector<float> input = synthesiseDemoSignal(kDemoSampleRate, kDemoSeconds);
     const std::size_t frames = input.size() / 2;
-    writeFloatWav(file("input.wav"), input.data(), frames, kDemoSampleRate, 2);
-    writeOutputFile(file("preset.json"), presetText(*settings.initBlock));
+    OutputFile inputFile(file("input.wav"), AudioFileWriter::kAccess);
+    writeFloatWav(inputFile, input.data(), frames, kDemoSampleRate, 2);
+    OutputFile presetFile(file("preset.json"));
+    presetFile.write(presetText(*settings.initBlock));
 
     RenderRequest request;
-    request.inputPath = file("input.wav");
+    request.inputPath = inputFile.contentPath();
     request.outputPath = file("output.wav");
-    const RenderSummary summary = renderFile(plugin, settings, request);
+    std::optional<OutputFile> outputFile;
+    const RenderSummary summary = renderInto(plugin, settings, request, outputFile);
 
     const ResponseCurves curves = measureResponse(plugin, settings, kDemoSampleRate, 1024);
     const std::vector<BandSummary> bands = summariseBands(*settings.initBlock);
-    writeOutputFile(file("response.svg"), responseSvg(curves, bands, "Quorbel response of the demo preset"));
-    writeOutputFile(file("response.csv"), responseCsv(curves));
+    OutputFile svgFile(file("response.svg"));
+    svgFile.write(responseSvg(curves, bands, "Quorbel response of the demo preset"));
+    OutputFile csvFile(file("response.csv"));
+    csvFile.write(responseCsv(curves));
+    const std::vector<float> output = readStereo(outputFile->contentPath());
+    OutputFile::commitAll({&inputFile, &presetFile, &*outputFile, &svgFile, &csvFile});
 
     std::printf("quorbel demo: the plug-in %s, in blocks of %u frames\n", plugin.path().c_str(),
                 static_cast<unsigned>(request.blockSize));
@@ -89,7 +99,6 @@ void runDemo(const DemoOptions& options)
 
     std::printf("\nLevels in dBFS    RMS: left   right     mid    side   peak: left   right\n");
     printLevels("before", measureStereoLevels(input.data(), frames));
-    const std::vector<float> output = readStereo(file("output.wav"));
     printLevels("after", measureStereoLevels(output.data(), output.size() / 2));
 }
 

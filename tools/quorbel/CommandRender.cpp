@@ -41,10 +41,11 @@ void runRender(const RenderOptions& options)
     const SessionSettings settings = resolveSettings(options.settings);
     const LoadedPlugin plugin(resolvePluginPath(options.plugin));
     const RenderSummary summary = renderFile(plugin, settings, request);
-    std::printf("rendered %s -> %s: %lld frames, %d channel%s at %d Hz, %lld blocks of %u frames\n",
+    std::printf("rendered %s -> %s: %lld frames, %d channel%s at %d Hz, %lld blocks of %u frames%s\n",
                 options.input.c_str(), options.output.c_str(), static_cast<long long>(summary.frames),
                 summary.channels, summary.channels == 1 ? "" : "s", summary.sampleRate,
-                static_cast<long long>(summary.blocks), static_cast<unsigned>(request.blockSize));
+                static_cast<long long>(summary.blocks), static_cast<unsigned>(request.blockSize),
+                summary.rf64 ? ", as RF64 (more audio than a plain WAV's 32-bit sizes hold)" : "");
 }
 
 }  // namespace
@@ -54,7 +55,8 @@ Command addRenderCommand(CLI::App& app)
     auto options = std::make_shared<RenderOptions>();
     CLI::App* render = app.add_subcommand(
         "render", "Render an audio file through the plug-in into a 32-bit float WAV at the input's rate and "
-                  "channel count. Only stereo is equalised; the plug-in leaves other channel counts untouched.");
+                  "channel count (RF64, WAV with 64-bit sizes, when the audio passes 4 GiB less 64 KiB). Only "
+                  "stereo is equalised; the plug-in leaves other channel counts untouched.");
     render->add_option("IN", options->input, "Input audio file, any format libsndfile reads")->required();
     render->add_option("OUT", options->output, "Output WAV file; written only when the render succeeds")->required();
     addSettingsOptions(*render, options->settings);

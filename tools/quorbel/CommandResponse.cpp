@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "tools/quorbel/BandSummary.h"
 #include "tools/quorbel/Command.h"
@@ -48,8 +49,8 @@ void runResponse(const ResponseOptions& options)
         writeStandardOutput(responseCsv(curves));
         return;
     }
-    // Both files are written before either takes its name, so that a failure
-    // in the second leaves the first as it was too.
+    // Both files are written, flushed and given room before either takes its
+    // name, so that a failure in the second leaves the first as it was too.
     std::optional<OutputFile> svg;
     std::optional<OutputFile> csv;
     if (!options.svg.empty()) {
@@ -63,8 +64,10 @@ void runResponse(const ResponseOptions& options)
         csv.emplace(options.csv);
         csv->write(responseCsv(curves));
     }
-    if (svg) svg->commit();
-    if (csv) csv->commit();
+    std::vector<OutputFile*> outputs;
+    if (svg) outputs.push_back(&*svg);
+    if (csv) outputs.push_back(&*csv);
+    OutputFile::commitAll(outputs);
     if (svg) std::printf("wrote %s\n", options.svg.c_str());
     if (csv) std::printf("wrote %s\n", options.csv.c_str());
 }

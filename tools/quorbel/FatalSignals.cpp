@@ -42,6 +42,7 @@ std::atomic<const char*> g_temporaryFiles[kSlots];
 constexpr std::size_t kPrefixBytes = 256;
 char g_prefix[kPrefixBytes] = "quorbel";
 sigset_t g_fatalSignals;
+std::atomic<int> g_outputsKept{0};
 
 void append(char* line, std::size_t& length, std::size_t capacity, const char* text)
 {
@@ -88,7 +89,14 @@ extern "C" void endBySignal(int number)
         append(line, length, sizeof line, " (");
         append(line, length, sizeof line, signal->meaning);
         append(line, length, sizeof line, ")");
-        if (removed) append(line, length, sizeof line, "; the unfinished output was removed");
+        const int kept = g_outputsKept.load();
+        if (removed) {
+            append(line, length, sizeof line, "; the unfinished output was removed");
+        } else if (kept == 1) {
+            append(line, length, sizeof line, " after its output was complete; it is kept");
+        } else if (kept > 1) {
+            append(line, length, sizeof line, " after its outputs were complete; they are kept");
+        }
         line[length++] = '\n';
         (void)!write(STDERR_FILENO, line, length);
     }
@@ -142,6 +150,8 @@ void unregisterTemporaryFile(int slot)
 {
     if (slot >= 0) g_temporaryFiles[slot].store(nullptr);
 }
+
+void noteOutputsKept(int count) { g_outputsKept.fetch_add(count); }
 
 FatalSignalBlock::FatalSignalBlock() { sigprocmask(SIG_BLOCK, &g_fatalSignals, &previous_); }
 

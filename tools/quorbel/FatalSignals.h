@@ -24,6 +24,10 @@ void setSignalLinePrefix(const std::string& prefix);
 int registerTemporaryFile(const char* path);
 void unregisterTemporaryFile(int slot);
 
+// The outputs of the run are complete and in place (`count` of them): a
+// signal from here on says so instead of leaving the user to guess.
+void noteOutputsKept(int count);
+
 // Holds the fatal signals back while it lives, for steps that must not be cut
 // short (creating and registering a temporary file, writing a file's new
 // content in place, renaming). A signal that arrives meanwhile takes effect

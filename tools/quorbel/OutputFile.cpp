@@ -1,6 +1,7 @@
 #include "tools/quorbel/OutputFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "tools/quorbel/FatalSignals.h"
@@ -119,7 +121,7 @@ void writeAll(int descriptor, const char* data, std::size_t size, const std::str
         const ssize_t written = ::write(descriptor, data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) throw cannotWrite(path, reason());
-        if (written == 0) throw cannotWrite(path, "nothing more could be written");
+        if (written == 0) throw cannotWrite(path, stalledWriteReason(descriptor));
         data += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -202,77 +204,143 @@ void OutputFile::openDevice(Access access, bool fifo)
 
 void OutputFile::write(std::string_view bytes) { writeAll(descriptor_, bytes.data(), bytes.size(), path_); }
 
-void OutputFile::commit()
+namespace {
+
+// A test run can ask for SIGTERM (QUORBEL_TEST_COMMIT_SIGNAL) or a failure
+// (QUORBEL_TEST_COMMIT_FAILURE, as a full disk would give) at a step of the
+// commit, "step" or "step#n" for its n-th occurrence in the run, so that what
+// each step leaves can be checked without timing a kill from outside.
+void commitStep(const char* step, const std::string& path)
+{
+    static int occurrences[3] = {};
+    static const char* const kSteps[] = {"prepared", "installing", "copying"};
+    int index = 0;
+    while (index < 3 && std::strcmp(kSteps[index], step) != 0) ++index;
+    if (index == 3) return;
+    const std::string here = std::string(step) + "#" + std::to_string(++occurrences[index]);
+    const auto asked = [&](const char* variable) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr) return false;
+        const std::string wanted(value);
+        return wanted == here || (wanted == step && occurrences[index] == 1);
+    };
+    if (asked("QUORBEL_TEST_COMMIT_FAILURE")) throw cannotWrite(path, std::strerror(ENOSPC));
+    if (asked("QUORBEL_TEST_COMMIT_SIGNAL")) raise(SIGTERM);
+}
+
+}  // namespace
+
+void OutputFile::commit() { commitAll({this}); }
+
+void OutputFile::commitAll(const std::vector<OutputFile*>& outputs)
+{
+    for (OutputFile* output : outputs) {
+        output->prepare();
+        commitStep("prepared", output->path_);
+    }
+    // From the first step that changes an OUT until every temporary file is
+    // gone and unregistered: a signal that comes meanwhile takes effect once
+    // the whole set is in place, and its message then says so. The in-place
+    // copies go first, as the only steps left that can still fail; renames
+    // in the output's own folder do not, short of a failing disk.
+    const FatalSignalBlock hold;
+    for (const bool linked : {true, false}) {
+        for (OutputFile* output : outputs) {
+            if ((output->kind_ == Kind::LinkedFile) != linked) continue;
+            commitStep("installing", output->path_);
+            output->install();
+        }
+    }
+    noteOutputsKept(static_cast<int>(outputs.size()));
+}
+
+void OutputFile::prepare()
 {
     if (kind_ == Kind::ReplacedFile && fsync(descriptor_) != 0) throw cannotWrite(path_, reason());
-    if (kind_ == Kind::LinkedFile) copyIntoLinkedFile();
+    if (kind_ == Kind::LinkedFile) {
+        // The copy reads the temporary file back through this descriptor.
+        size_ = lseek(descriptor_, 0, SEEK_END);
+        if (size_ < 0) throw cannotWrite(path_, reason());
+        linkedDescriptor_ = open(finalPath_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (linkedDescriptor_ < 0) throw cannotWrite(path_, reason());
+#if defined(__linux__)
+        // Room for the new content, where the file system can reserve it, so
+        // that a full disk is found before anything is overwritten.
+        if (size_ > 0 && fallocate(linkedDescriptor_, FALLOC_FL_KEEP_SIZE, 0, size_) != 0 && errno != EOPNOTSUPP &&
+            errno != ENOSYS) {
+            throw cannotWrite(path_, reason());
+        }
+#endif
+        return;
+    }
     const int descriptor = descriptor_;
     descriptor_ = -1;
     if (close(descriptor) != 0) throw cannotWrite(path_, reason());
-    if (kind_ == Kind::Device) {
-        committed_ = true;
-        return;
-    }
-    const FatalSignalBlock hold;
+}
+
+void OutputFile::install()
+{
     if (kind_ == Kind::LinkedFile) {
+        copyIntoLinkedFile();
         unlink(temporaryPath_.c_str());
-    } else if (std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
+    } else if (kind_ != Kind::Device && std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
         throw cannotWrite(path_, reason());
     }
-    unregisterTemporaryFile(slot_);
-    slot_ = -1;
+    if (kind_ != Kind::Device) {
+        unregisterTemporaryFile(slot_);
+        slot_ = -1;
+    }
     committed_ = true;
 }
 
 // The file's other names must see the new content, so it is written into
-// the file itself: space for it reserved first, where the file system can,
-// so that a full disk is found before anything is overwritten, and no signal
-// let in until the content is complete and on disk.
+// the file itself, room for it reserved in prepare().
 void OutputFile::copyIntoLinkedFile()
 {
-    const FatalSignalBlock hold;
-    const off_t size = lseek(descriptor_, 0, SEEK_END);
-    if (size < 0) throw cannotWrite(path_, reason());
-    const int target = open(finalPath_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (target < 0) throw cannotWrite(path_, reason());
-    const auto fail = [&](const std::string& why) {
-        close(target);
-        return cannotWrite(path_, why);
-    };
-#if defined(__linux__)
-    if (size > 0 && fallocate(target, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
-        throw fail(reason());
-    }
-#endif
+    const int target = linkedDescriptor_;
     std::vector<char> buffer(1 << 16);
-    for (off_t at = 0; at < size;) {
+    for (off_t at = 0; at < size_;) {
         const ssize_t got = pread(descriptor_, buffer.data(), buffer.size(), at);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) throw fail(got < 0 ? reason() : "its temporary copy ended early");
+        if (got <= 0) throw cannotWrite(path_, got < 0 ? reason() : "its temporary copy ended early");
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = pwrite(target, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
             if (put < 0 && errno == EINTR) continue;
             if (put <= 0) {
-                throw fail((put < 0 ? reason() : "nothing more could be written") + " (its content is now incomplete)");
+                throw cannotWrite(path_, (put < 0 ? reason() : stalledWriteReason(target)) +
+                                             " (its content is now incomplete)");
             }
             done += put;
         }
         at += got;
+        if (at == got) commitStep("copying", path_);
     }
-    if (ftruncate(target, size) != 0 || fsync(target) != 0) throw fail(reason());
+    if (ftruncate(target, size_) != 0 || fsync(target) != 0) throw cannotWrite(path_, reason());
+    linkedDescriptor_ = -1;
     if (close(target) != 0) throw cannotWrite(path_, reason());
+    close(descriptor_);
+    descriptor_ = -1;
 }
 
 void OutputFile::discard()
 {
     if (descriptor_ >= 0) close(descriptor_);
     descriptor_ = -1;
+    if (linkedDescriptor_ >= 0) close(linkedDescriptor_);
+    linkedDescriptor_ = -1;
     if (!temporaryPath_.empty()) {
         const FatalSignalBlock hold;
         unlink(temporaryPath_.c_str());
         unregisterTemporaryFile(slot_);
         slot_ = -1;
     }
+}
+
+std::string stalledWriteReason(int descriptor)
+{
+    struct statvfs room {};
+    if (fstatvfs(descriptor, &room) == 0 && room.f_bavail == 0 && room.f_blocks > 0) return std::strerror(ENOSPC);
+    return "a write wrote 0 bytes and gave no reason";
 }
 
 void writeOutputFile(const std::string& path, std::string_view bytes)

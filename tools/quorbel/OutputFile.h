@@ -19,10 +19,20 @@
 //
 // Nothing appears under OUT before commit() (except in a device or FIFO).
 // Destroyed without commit, or ended by a signal, it removes its temporary
-// file and leaves OUT as it was.
+// file and leaves OUT as it was. A signal that arrives once the commit has
+// begun to change OUT waits until the commit is complete: the output is then
+// whole, and the signal's message says it was kept.
+//
+// A command with several outputs commits them together (commitAll): every
+// step that can fail while each OUT is still as it was (flushing, closing,
+// reserving room for an in-place copy) is done for all of them before the
+// first one changes.
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace quorbel::tool {
 
@@ -53,6 +63,16 @@ public:
     // OUT is as it was (a device or FIFO has what was written into it).
     void commit();
 
+    // Commits every output of the list, or, when a step fails before the
+    // first of them changes, none. What is left: a failure while copying into
+    // a hard-linked file (a disk error after its room was reserved) leaves
+    // the outputs changed before it changed, and that file incomplete.
+    static void commitAll(const std::vector<OutputFile*>& outputs);
+
+    // Where the content can be read back before the commit: the temporary
+    // file, or OUT itself for a device.
+    const std::string& contentPath() const { return kind_ == Kind::Device ? path_ : temporaryPath_; }
+
 private:
     enum class Kind {
         NewFile,       // renamed into place
@@ -63,6 +83,10 @@ private:
 
     void startTemporaryFile(const std::string& target);
     void openDevice(Access access, bool fifo);
+    // The steps that can fail while OUT is as it was.
+    void prepare();
+    // The rest, with the fatal signals held back by the caller.
+    void install();
     void copyIntoLinkedFile();
     void discard();
 
@@ -71,9 +95,16 @@ private:
     std::string temporaryPath_;
     Kind kind_ = Kind::NewFile;
     int descriptor_ = -1;
+    int linkedDescriptor_ = -1;  // the hard-linked file, open for the copy
+    off_t size_ = 0;             // of the content, for the copy
     int slot_ = -1;  // where the signal handler finds temporaryPath_
     bool committed_ = false;
 };
+
+// The reason to give for a write into `descriptor` that wrote 0 bytes and set
+// no error: "No space left on device" when its file system has no room left,
+// else that it wrote nothing.
+std::string stalledWriteReason(int descriptor);
 
 // Writes `bytes` to `path` through an OutputFile.
 void writeOutputFile(const std::string& path, std::string_view bytes);

@@ -30,6 +30,15 @@ std::size_t chunkFrames(AkUInt16 blockSize)
 
 RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& settings, const RenderRequest& request)
 {
+    std::optional<OutputFile> output;
+    const RenderSummary summary = renderInto(plugin, settings, request, output);
+    output->commit();
+    return summary;
+}
+
+RenderSummary renderInto(const LoadedPlugin& plugin, const SessionSettings& settings, const RenderRequest& request,
+                         std::optional<OutputFile>& output)
+{
     AudioFileReader reader(request.inputPath);
     if (reader.channels() > kMaxHostChannels) {
         throw runtimeError(inQuotes(request.inputPath) + " has " + std::to_string(reader.channels()) +
@@ -38,8 +47,9 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
     const auto channels = static_cast<AkUInt8>(reader.channels());
     const auto sampleRate = static_cast<AkUInt32>(reader.sampleRate());
 
-    OutputFile output(request.outputPath, AudioFileWriter::kAccess);
-    AudioFileWriter writer(output, reader.sampleRate(), reader.channels());
+    output.emplace(request.outputPath, AudioFileWriter::kAccess);
+    const std::int64_t frames = reader.lengthKnown() ? reader.frames() : -1;
+    AudioFileWriter writer(*output, reader.sampleRate(), reader.channels(), frames);
     // A render makes a pair of requests per block; only the live blocks matter here.
     hostkit::HostSession session(&plugin.record(), hostkit::Bookkeeping::LiveBlocks);
     startSession(session, settings, sampleRate, channels, plugin.path());
@@ -59,8 +69,10 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
                 session.executeInterleaved(chunk->frames.get(), chunk->count, request.blockSize));
             // A refused request leaves a block as it came; the output would not be what was asked for.
             checkSession(session, plugin.path());
-            pipeline.write(chunk);
+            // Once handed back, the chunk belongs to the file thread, which
+            // may already be reading the next frames into it.
             summary.frames += static_cast<std::int64_t>(chunk->count);
+            pipeline.write(chunk);
             progress.update(summary.frames, reader.frames());
         }
         pipeline.finish();
@@ -70,7 +82,7 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
     session.end();
     checkSession(session, plugin.path());
     writer.close();
-    output.commit();
+    summary.rf64 = writer.rf64();
     return summary;
 }
 

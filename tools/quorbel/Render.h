@@ -3,10 +3,12 @@
 // at the input's rate and channel count.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/AkTypes.h"
 #include "tools/quorbel/LoadedPlugin.h"
+#include "tools/quorbel/OutputFile.h"
 #include "tools/quorbel/SessionSettings.h"
 
 namespace quorbel::tool {
@@ -22,11 +24,17 @@ struct RenderSummary {
     int channels = 0;
     int sampleRate = 0;
     std::int64_t blocks = 0;
+    bool rf64 = false;  // written as RF64, too long for a plain WAV
 };
 
 // Reads the input, runs every block through Execute (the last one with
 // uValidFrames below uMaxFrames when the length asks for it) and writes the
 // output under its final name only when all went well. Throws a ToolError.
 RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& settings, const RenderRequest& request);
+
+// The same, leaving the commit to the caller: `output` is opened for
+// request.outputPath once the input is open, and holds the finished render.
+RenderSummary renderInto(const LoadedPlugin& plugin, const SessionSettings& settings, const RenderRequest& request,
+                         std::optional<OutputFile>& output);
 
 }  // namespace quorbel::tool

@@ -1,15 +1,32 @@
 #pragma once
 // The studio's web server: the page's folder served over HTTP on the
-// loopback address only, with the types a browser needs to run it (ES
-// modules as JavaScript, the module as application/wasm so that it compiles
-// while it streams).
+// loopback address only, to this machine's browser, with the types a browser
+// needs to run it (ES modules as JavaScript, the module as application/wasm
+// so that it compiles while it streams).
+//
+// It serves the page and nothing else, whoever asks:
+// - a request is answered only when its Host is 127.0.0.1 or localhost with
+//   the server's port (421 otherwise), so that a page on another site cannot
+//   read the studio through a DNS name that it points at 127.0.0.1;
+// - GET and HEAD only (405 with Allow for every other method), no request
+//   bodies (413), at most one byte range (several get the whole file; one
+//   past the end gets 416);
+// - the request head is read for all connections at once, off the workers,
+//   and must arrive whole within a few seconds, in at most 100 header lines
+//   and 32 KiB; a request line past 8 KiB is refused (414) as soon as it
+//   passes; slow clients cost a slot, not a worker;
+// - only regular files inside the folder after resolving links, never a
+//   name starting with a dot; a control byte in the path is 400;
+// - every answer carries X-Content-Type-Options: nosniff, and no error page
+//   repeats what was asked for. Each connection takes one request.
+//
+// cpp-httplib, which served the page before, cannot bound the number of
+// header lines or the time a request head takes as a whole (its read timeout
+// is per read), and its multi-range answers can be many times the file: the
+// server is our own, small and only for this.
 
 #include <memory>
 #include <string>
-
-namespace httplib {
-class Server;
-}
 
 namespace quorbel::tool {
 
@@ -30,9 +47,10 @@ public:
     void serve();
     void stop();
 
-private:
-    std::unique_ptr<httplib::Server> server_;
-};
+    struct State;
 
+private:
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace quorbel::tool

@@ -1,7 +1,7 @@
-// quorbel-studio: the server behind `quorbel studio`, a program of its own so
-// that the HTTP library, and the TLS and compression libraries it loads, are
-// loaded when a page is served and not at every start of quorbel. quorbel
-// checks the options, then runs this program in its place:
+// quorbel-studio: the server behind `quorbel studio` (StudioServer.h), a
+// program of its own so that the server's threads and sockets exist only
+// while a page is served. quorbel checks the options, then runs this program
+// in its place:
 //
 //   quorbel-studio --port N --root DIR [--open]
 //
