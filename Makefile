@@ -14,7 +14,7 @@ BUILD_WEB      := build-web
 FUZZ_SECONDS   ?= 60
 
 .PHONY: help setup build debug test test-debug test-sanitize bench fuzz clean windows test-windows arm64 test-arm64 demo \
-  studio test-web
+  studio test-web lv2 install-lv2 test-lv2
 
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/"
@@ -30,6 +30,9 @@ help:
 	@echo "make test-arm64     that build's tests under qemu-aarch64"
 	@echo "make studio         the studio page and its wasm module (Emscripten, in $(BUILD_WEB)/) into $(BUILD)/studio/"
 	@echo "make test-web       the studio's tests: the module under Node.js, the page in headless Chromium"
+	@echo "make lv2            the LV2 plug-in bundle for DAWs, $(BUILD)/Quorbel.lv2/ (installs LV2, lilv, jalv, JACK if missing)"
+	@echo "make install-lv2    copy that bundle into ~/.lv2/"
+	@echo "make test-lv2       the bundle in real LV2 hosts (lv2apply, lilv, lv2info, serdi) against quorbel render"
 	@echo "make clean          remove every build folder"
 
 setup:
@@ -133,6 +136,23 @@ studio: setup build
 test-web: studio
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 	QUORBEL_BUILD=$(abspath $(BUILD)) QUORBEL_BUILD_WEB=$(abspath $(BUILD_WEB)) node --test --test-concurrency=1 tests/web/
+
+# The DAW plug-in, configured into $(BUILD)/ beside everything else.
+lv2: setup
+	@scripts/setup lv2
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORBEL_BUILD_LV2=ON
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_lv2_bundle
+
+LV2_USER_DIR ?= $(HOME)/.lv2
+install-lv2: lv2
+	mkdir -p $(LV2_USER_DIR)
+	rm -rf $(LV2_USER_DIR)/Quorbel.lv2.new && cp -R $(BUILD)/Quorbel.lv2 $(LV2_USER_DIR)/Quorbel.lv2.new
+	rm -rf $(LV2_USER_DIR)/Quorbel.lv2 && mv $(LV2_USER_DIR)/Quorbel.lv2.new $(LV2_USER_DIR)/Quorbel.lv2
+	@echo "installed $(LV2_USER_DIR)/Quorbel.lv2"
+
+test-lv2: lv2
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel Quorbel quorbel_lv2_tests
+	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L lv2
 
 clean:
 	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ) $(BUILD_WINDOWS) $(BUILD_ARM64) $(BUILD_WEB)
