@@ -13,9 +13,10 @@ constexpr std::size_t kAlignment = 16;
 // The smallest class holds a header and 16 bytes.
 constexpr std::size_t kSmallestClass = 5;
 
-// What the plug-in's objects (the effect, its parameter object, the band
-// objects of two full sets of settings while one replaces the other) take,
-// with ample room: the tests hold the objects' peak to a quarter of it.
+// Room for the plug-in's objects (the effect, its parameter object, the band
+// objects, two sets of them while one replaces the other), which take a few
+// KiB: ample for a band chain that grows. The tests run every kind of change
+// through an instance and see nothing refused.
 constexpr std::size_t kObjectBytes = 256 * 1024;
 
 }  // namespace
