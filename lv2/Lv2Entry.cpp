@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include <lv2/atom/atom.h>
@@ -13,9 +14,11 @@
 #include <lv2/core/lv2.h>
 #include <lv2/core/lv2_util.h>
 #include <lv2/options/options.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include "SoundEnginePlugin/QuorbelFXFactory.h"
+#include "SoundEnginePlugin/LittleEndian.h"
 #include "SoundEnginePlugin/QuorbelFXIds.h"
 #include "hostkit/PluginLibrary.h"
 #include "lv2/QuorbelLv2.h"
@@ -58,6 +61,17 @@ const AK::PluginRegistration* quorbelRecord()
     return list.find(kPluginType, kCompanyID, kPluginID);
 }
 
+// An instance and what its state needs from the host's URID map.
+struct Instance {
+    Instance(const AK::PluginRegistration& record, AkUInt32 sampleRate, std::uint32_t declaredFrames)
+        : plugin(record, sampleRate, declaredFrames)
+    {
+    }
+    QuorbelLv2 plugin;
+    LV2_URID controlsKey = 0;  // 0: the host has no map, and nothing is saved
+    LV2_URID chunkType = 0;
+};
+
 LV2_Handle instantiate(const LV2_Descriptor* /*descriptor*/, double rate, const char* /*bundlePath*/,
                        const LV2_Feature* const* features)
 {
@@ -66,20 +80,70 @@ LV2_Handle instantiate(const LV2_Descriptor* /*descriptor*/, double rate, const 
     const AK::PluginRegistration* record = quorbelRecord();
     if (record == nullptr) return nullptr;
     try {
-        return new QuorbelLv2(*record, static_cast<AkUInt32>(std::lround(rate)), declaredBlockFrames(features));
+        auto* instance = new Instance(*record, static_cast<AkUInt32>(std::lround(rate)), declaredBlockFrames(features));
+        if (const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map))) {
+            instance->controlsKey = map->map(map->handle, kControlsStateKey);
+            instance->chunkType = map->map(map->handle, LV2_ATOM__Chunk);
+        }
+        return instance;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-QuorbelLv2& instance(LV2_Handle handle) { return *static_cast<QuorbelLv2*>(handle); }
+Instance& instance(LV2_Handle handle) { return *static_cast<Instance*>(handle); }
 
-void connectPort(LV2_Handle handle, std::uint32_t port, void* data) { instance(handle).connect(port, data); }
-void activate(LV2_Handle handle) { instance(handle).activate(); }
-void run(LV2_Handle handle, std::uint32_t frames) { instance(handle).run(frames); }
-void deactivate(LV2_Handle handle) { instance(handle).deactivate(); }
-void cleanup(LV2_Handle handle) { delete static_cast<QuorbelLv2*>(handle); }
-const void* extensionData(const char* /*uri*/) { return nullptr; }
+void connectPort(LV2_Handle handle, std::uint32_t port, void* data) { instance(handle).plugin.connect(port, data); }
+void activate(LV2_Handle handle) { instance(handle).plugin.activate(); }
+void run(LV2_Handle handle, std::uint32_t frames) { instance(handle).plugin.run(frames); }
+void deactivate(LV2_Handle handle) { instance(handle).plugin.deactivate(); }
+void cleanup(LV2_Handle handle) { delete static_cast<Instance*>(handle); }
+
+LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state,
+                           std::uint32_t /*flags*/, const LV2_Feature* const* /*features*/)
+{
+    const Instance& self = instance(handle);
+    if (self.controlsKey == 0) return LV2_STATE_ERR_NO_FEATURE;
+    const std::array<float, kParamCount> values = self.plugin.save();
+    unsigned char bytes[kControlsStateSize];
+    for (std::size_t i = 0; i < kParamCount; ++i) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        writeLittleEndian32(bytes + 4 * i, bits);
+    }
+    return store(state, self.controlsKey, bytes, sizeof bytes, self.chunkType,
+                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
+                              std::uint32_t /*flags*/, const LV2_Feature* const* /*features*/)
+{
+    Instance& self = instance(handle);
+    if (self.controlsKey == 0) return LV2_STATE_ERR_NO_FEATURE;
+    std::size_t size = 0;
+    std::uint32_t type = 0;
+    std::uint32_t valueFlags = 0;
+    const void* data = retrieve(state, self.controlsKey, &size, &type, &valueFlags);
+    // Nothing saved, or not what this plug-in saves: the ports count.
+    if (data == nullptr || size != kControlsStateSize || type != self.chunkType) {
+        self.plugin.forgetRestored();
+        return LV2_STATE_SUCCESS;
+    }
+    std::array<float, kParamCount> values{};
+    for (std::size_t i = 0; i < kParamCount; ++i) {
+        const std::uint32_t bits = readLittleEndian32(static_cast<const unsigned char*>(data) + 4 * i);
+        std::memcpy(&values[i], &bits, sizeof bits);
+    }
+    self.plugin.restore(values);
+    return LV2_STATE_SUCCESS;
+}
+
+const LV2_State_Interface stateInterface{saveState, restoreState};
+
+const void* extensionData(const char* uri)
+{
+    return std::strcmp(uri, LV2_STATE__interface) == 0 ? &stateInterface : nullptr;
+}
 
 const LV2_Descriptor descriptor{kPluginUri, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData};
 

@@ -13,6 +13,10 @@
 namespace quorbel::lv2 {
 
 inline constexpr const char* kPluginUri = "urn:quorbel:mid-side-eq";
+// The state's one property: the 22 control values, 32-bit little-endian
+// floats in ID order, as an atom:Chunk of 88 bytes.
+inline constexpr const char* kControlsStateKey = "urn:quorbel:mid-side-eq#controls";
+inline constexpr std::size_t kControlsStateSize = 4 * kParamCount;
 
 inline constexpr std::uint32_t kAudioInLeft = kParamCount;
 inline constexpr std::uint32_t kAudioInRight = kParamCount + 1;

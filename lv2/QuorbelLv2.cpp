@@ -63,10 +63,55 @@ void QuorbelLv2::deactivate()
     started_ = false;
 }
 
-float QuorbelLv2::control(std::uint32_t id) const
+float QuorbelLv2::port(std::uint32_t id) const
 {
     // Every port is connected before run; one that is not keeps its default.
     return controls_[id] != nullptr ? *controls_[id] : kParams[id].defaultValue;
+}
+
+float QuorbelLv2::control(std::uint32_t id)
+{
+    const float value = port(id);
+    Restored& restored = restored_[id];
+    if (!restored.holds.load(std::memory_order_relaxed)) return value;
+    const std::uint32_t bits = bitsOf(value);
+    if (!restored.portSeen.load(std::memory_order_relaxed)) {
+        restored.portBits.store(bits, std::memory_order_relaxed);
+        restored.portSeen.store(true, std::memory_order_relaxed);
+    } else if (bits != restored.portBits.load(std::memory_order_relaxed)) {
+        restored.holds.store(false, std::memory_order_relaxed);
+        return value;
+    }
+    return restored.value;
+}
+
+std::array<float, kParamCount> QuorbelLv2::save() const
+{
+    std::array<float, kParamCount> values{};
+    for (std::uint32_t id = 0; id < kParamCount; ++id) {
+        const Restored& restored = restored_[id];
+        const float value = port(id);
+        const bool holds = restored.holds.load(std::memory_order_relaxed) &&
+                           (!restored.portSeen.load(std::memory_order_relaxed) ||
+                            restored.portBits.load(std::memory_order_relaxed) == bitsOf(value));
+        values[id] = holds ? restored.value : value;
+    }
+    return values;
+}
+
+void QuorbelLv2::restore(const std::array<float, kParamCount>& values)
+{
+    for (std::uint32_t id = 0; id < kParamCount; ++id) {
+        Restored& restored = restored_[id];
+        restored.value = values[id];
+        restored.portSeen.store(false, std::memory_order_relaxed);
+        restored.holds.store(true, std::memory_order_relaxed);
+    }
+}
+
+void QuorbelLv2::forgetRestored()
+{
+    for (Restored& restored : restored_) restored.holds.store(false, std::memory_order_relaxed);
 }
 
 void QuorbelLv2::start()

@@ -16,8 +16,16 @@
 //   bit for bit from the one last sent, and then runs one Execute of the
 //   run's frames. A run longer than the reserved block runs as several
 //   Executes of the reserved length, the changes sent before the first.
+//
+// Its state (the LV2 state extension) is the 22 control values as 32-bit
+// floats, bit for bit, because hosts write control values in text that
+// keeps neither NaN, infinities, -0 nor every float's digits. A restored
+// value holds in place of its port's value until the host moves that port
+// away from what it held at the first run after the restore: then the port
+// counts again.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "host/PluginRegistration.h"
@@ -42,6 +50,13 @@ public:
     void run(std::uint32_t frames);
     void deactivate();
 
+    // The state: every control's value, in ID order. save() may run while
+    // run() does; restore() never does.
+    std::array<float, kParamCount> save() const;
+    void restore(const std::array<float, kParamCount>& values);
+    // A restore with nothing saved: the ports count.
+    void forgetRestored();
+
     AkUInt16 blockFrames() const { return block_.maxFrames(); }
     const RealTimePool& pool() const { return pool_; }
     const hostkit::HostSession& session() const { return session_; }
@@ -52,7 +67,9 @@ public:
 private:
     void start();
     void sendChangedControls();
-    float control(std::uint32_t id) const;
+    // What the port says, or the restored value while that holds.
+    float control(std::uint32_t id);
+    float port(std::uint32_t id) const;
     void process(std::uint32_t offset, AkUInt16 frames);
 
     AkUInt32 sampleRate_;
@@ -67,6 +84,16 @@ private:
     float* outRight_ = nullptr;
     std::array<std::uint32_t, kParamCount> sent_{};  // the bits last sent
     bool started_ = false;
+
+    // A restored value, and the port's bits it stands in for; save() reads
+    // them while run() may give one up.
+    struct Restored {
+        std::atomic<bool> holds{false};
+        std::atomic<bool> portSeen{false};
+        std::atomic<std::uint32_t> portBits{0};
+        float value = 0.0f;
+    };
+    std::array<Restored, kParamCount> restored_{};
 };
 
 }  // namespace quorbel::lv2

@@ -34,7 +34,9 @@ const char* kPrefixes =
     "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
     "\n";
@@ -85,6 +87,17 @@ std::string portName(const ParamInfo& param)
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The lines of a port's description, indented into its brackets.
+std::string indented(const std::string& text)
+{
+    std::string out = "    ";
+    for (const char c : text) {
+        out += c;
+        if (c == '\n') out += "    ";
+    }
+    return out;
+}
 
 void writeFile(const std::string& path, const std::string& text)
 {
@@ -154,7 +167,7 @@ std::string audioPort(std::uint32_t index, bool input, bool left)
 std::string pluginTurtle()
 {
     std::ostringstream ttl;
-    ttl << kPrefixes << "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n\n";
+    ttl << kPrefixes;
     for (int band = 1; band <= 4; ++band) {
         ttl << "<" << groupUri(band) << ">\n    a pg:Group ;\n    lv2:symbol \"band" << band << "\" ;\n"
             << "    rdfs:label \"Band " << band << "\" .\n\n";
@@ -172,16 +185,17 @@ std::string pluginTurtle()
         << "    lv2:minorVersion 0 ;\n    lv2:microVersion 0 ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable, opts:options, urid:map, bufsz:boundedBlockLength ;\n"
         << "    opts:supportedOption bufsz:maxBlockLength, bufsz:nominalBlockLength ;\n"
+        << "    lv2:extensionData state:interface ;\n"
         << "    lv2:port";
     const char* separator = " [\n";
     for (const ParamInfo& param : kParams) {
-        ttl << separator << controlPort(param);
+        ttl << separator << indented(controlPort(param));
         separator = "\n    ] , [\n";
     }
-    ttl << separator << audioPort(kAudioInLeft, true, true);
-    ttl << separator << audioPort(kAudioInRight, true, false);
-    ttl << separator << audioPort(kAudioOutLeft, false, true);
-    ttl << separator << audioPort(kAudioOutRight, false, false);
+    ttl << separator << indented(audioPort(kAudioInLeft, true, true));
+    ttl << separator << indented(audioPort(kAudioInRight, true, false));
+    ttl << separator << indented(audioPort(kAudioOutLeft, false, true));
+    ttl << separator << indented(audioPort(kAudioOutRight, false, false));
     ttl << "\n    ] .\n";
     return ttl.str();
 }

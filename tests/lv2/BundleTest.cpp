@@ -154,6 +154,7 @@ TEST(Bundle, RequiresNoFeatureAndNamesItsClassAndPresets)
     EXPECT_TRUE(lilv_nodes_contains(optional, world.uri(lv2("hardRTCapable"))));
     lilv_nodes_free(optional);
     EXPECT_FALSE(lilv_plugin_has_latency(plugin));
+    EXPECT_TRUE(lilv_plugin_has_extension_data(plugin, world.uri("http://lv2plug.in/ns/ext/state#interface")));
     EXPECT_EQ(text(lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin))), lv2("ParaEQPlugin"));
 
     LilvNodes* presets = lilv_plugin_get_related(plugin, world.uri("http://lv2plug.in/ns/ext/presets#Preset"));

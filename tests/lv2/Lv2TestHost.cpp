@@ -52,7 +52,14 @@ LV2_URID Lv2Instance::map(const char* uri)
     if (found != urids_.end()) return found->second;
     const auto id = static_cast<LV2_URID>(urids_.size() + 1);
     urids_.emplace(uri, id);
+    uris_.emplace_back(uri);
     return id;
+}
+
+const char* Lv2Instance::unmapThrough(LV2_URID_Unmap_Handle handle, LV2_URID urid)
+{
+    const auto& uris = static_cast<Lv2Instance*>(handle)->uris_;
+    return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
 }
 
 LV2_URID Lv2Instance::mapThrough(LV2_URID_Map_Handle handle, const char* uri)
@@ -65,6 +72,8 @@ Lv2Instance::Lv2Instance(double sampleRate, HostFeatures features)
     controls = defaultControls();
     urid_.handle = this;
     urid_.map = mapThrough;
+    unmap_.handle = this;
+    unmap_.unmap = unmapThrough;
     if (features.urid) featureStore_.push_back({LV2_URID__map, &urid_});
     const LV2_URID intType = map(LV2_ATOM__Int);
     if (features.maxBlockLength != 0) {

@@ -58,6 +58,9 @@ public:
 
     bool valid() const { return instance_ != nullptr; }
     LilvInstance* instance() { return instance_; }
+    // The host's URID map and unmap, which the instance's state is written with.
+    LV2_URID_Map* uridMap() { return &urid_; }
+    LV2_URID_Unmap* uridUnmap() { return &unmap_; }
 
     // The control values, connected to the control ports; the table's defaults at first.
     std::array<float, kControls> controls{};
@@ -77,9 +80,12 @@ public:
 private:
     LV2_URID map(const char* uri);
     static LV2_URID mapThrough(LV2_URID_Map_Handle handle, const char* uri);
+    static const char* unmapThrough(LV2_URID_Unmap_Handle handle, LV2_URID urid);
 
     std::unordered_map<std::string, LV2_URID> urids_;
+    std::vector<std::string> uris_;  // by URID - 1
     LV2_URID_Map urid_{};
+    LV2_URID_Unmap unmap_{};
     std::vector<LV2_Options_Option> options_;
     std::vector<LV2_Feature> featureStore_;
     std::vector<const LV2_Feature*> features_;
