@@ -1,11 +1,18 @@
 // run() never reaches the process's heap: the whole test program's malloc,
 // free and operator new are watched (tests/validation/HeapWatch.cpp) while
 // the bundle's run is called, through every kind of change and block length
-// a DAW can throw at it. And the memory the instance reserved holds all the
-// plug-in asks for, with none refused.
+// a DAW can throw at it. Nor does it make any system call: it runs in a
+// process that the kernel kills at the first one. And the memory the
+// instance reserved holds all the plug-in asks for, with none refused.
 
 #include <cmath>
 #include <string>
+
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +114,36 @@ TEST(RealTime, RunNeverReachesTheHeap)
             lv2.deactivate();
         }
     }
+}
+
+// The same sequence in a child process under seccomp's strict mode, where
+// any system call but read, write and exit kills the process: a lock that
+// waits, a page the allocator maps, a clock read or a log line would.
+TEST(RealTime, RunMakesNoSystemCall)
+{
+    Lv2Instance lv2(48000, {true, 256, 256});
+    ASSERT_TRUE(lv2.valid());
+    std::vector<float> left(8192, 0.25f), right(8192, -0.125f), outLeft(8192), outRight(8192);
+    lv2.activate();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_STRICT) != 0) syscall(SYS_exit, 2);
+        // The first run too, which makes and initialises the effect.
+        for (std::size_t n = 0; n < 120; ++n) {
+            change(lv2.controls, n);
+            lv2.run(left.data(), right.data(), outLeft.data(), outRight.data(), kLengths[n % std::size(kLengths)]);
+        }
+        // exit_group, which _exit calls, is not among the calls allowed.
+        syscall(SYS_exit, 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "seccomp's strict mode is not available here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "run made a system call: killed by signal " + std::to_string(WTERMSIG(status))
+                                : "exit status " + std::to_string(WEXITSTATUS(status)));
+    lv2.deactivate();
 }
 
 // The same sequence on an instance driven directly, to see into its pool.
