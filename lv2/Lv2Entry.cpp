@@ -17,8 +17,8 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
-#include "SoundEnginePlugin/QuorbelFXFactory.h"
 #include "SoundEnginePlugin/LittleEndian.h"
+#include "SoundEnginePlugin/QuorbelFXFactory.h"
 #include "SoundEnginePlugin/QuorbelFXIds.h"
 #include "hostkit/PluginLibrary.h"
 #include "lv2/QuorbelLv2.h"

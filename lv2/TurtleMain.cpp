@@ -186,6 +186,8 @@ std::string pluginTurtle()
         << "    lv2:optionalFeature lv2:hardRTCapable, opts:options, urid:map, bufsz:boundedBlockLength ;\n"
         << "    opts:supportedOption bufsz:maxBlockLength, bufsz:nominalBlockLength ;\n"
         << "    lv2:extensionData state:interface ;\n"
+        << "    pg:mainInput <" << kPluginUri << ":input> ;\n"
+        << "    pg:mainOutput <" << kPluginUri << ":output> ;\n"
         << "    lv2:port";
     const char* separator = " [\n";
     for (const ParamInfo& param : kParams) {

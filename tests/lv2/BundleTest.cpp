@@ -220,3 +220,21 @@ TEST(Bundle, ExportsItsEntryPointAloneAndKeepsItsListHeadToItself)
 }
 
 }  // namespace quorbel::lv2test
+
+namespace quorbel::lv2test {
+
+// The engine's format holds a whole, positive number of frames per second:
+// a host's rate is rounded to one, and a rate that is none is refused.
+TEST(Bundle, InstantiateRefusesARateTheEngineCannotHold)
+{
+    for (const double rate : {0.0, -48000.0, 0.4, 5e9, std::nan("")}) {
+        Lv2Instance lv2(rate);
+        EXPECT_FALSE(lv2.valid()) << rate;
+    }
+    for (const double rate : {1.0, 8000.0, 44100.0, 48000.4, 384000.0}) {
+        Lv2Instance lv2(rate);
+        EXPECT_TRUE(lv2.valid()) << rate;
+    }
+}
+
+}  // namespace quorbel::lv2test
