@@ -87,9 +87,10 @@ std::size_t RealTimePool::reserveFor(std::size_t frames)
     // The scratch of a block of n frames is two buffers of 4n bytes, one
     // block each of the class that holds them. Blocks of every length up to
     // `frames` may come, so every class up to the largest may hold two, which
-    // together take less than four times the largest class.
+    // together take less than four times the largest class. Room for twice
+    // that, should a block ever need four buffers.
     const std::size_t largest = std::size_t{1} << classFor(frames * sizeof(float));
-    return kObjectBytes + 4 * largest;
+    return kObjectBytes + 8 * largest;
 }
 
 }  // namespace quorbel::lv2

@@ -40,8 +40,8 @@ public:
     std::size_t carved() const { return carved_; }
 
     // The reserve a plug-in instance needs for blocks of up to `frames` frames:
-    // its objects, and its two per-block scratch buffers of one float per frame
-    // in every size class up to the largest.
+    // its objects, and its per-block scratch buffers of one float per frame
+    // (two today, room for four) in every size class up to the largest.
     static std::size_t reserveFor(std::size_t frames);
 
 private:
