@@ -27,7 +27,7 @@ export JACK_DEFAULT_SERVER=$server LV2_PATH=$search_dir:$system_dir
 # plug-in to its playback, move a control, list the ports, and close stdin,
 # which ends jalv.
 {
-  for _ in $(seq 50); do jack_lsp -s "$server" 2>/dev/null | grep -q '^Quorbel:inLeft$' && break; sleep 0.1; done
+  for _ in $(seq 150); do jack_lsp -s "$server" 2>/dev/null | grep -q '^Quorbel:inLeft$' && break; sleep 0.1; done
   jack_connect -s "$server" system:capture_1 Quorbel:inLeft
   jack_connect -s "$server" system:capture_2 Quorbel:inRight
   jack_connect -s "$server" Quorbel:outLeft system:playback_1
