@@ -14,7 +14,7 @@ BUILD_WEB      := build-web
 FUZZ_SECONDS   ?= 60
 
 .PHONY: help setup build debug test test-debug test-sanitize bench fuzz clean windows test-windows arm64 test-arm64 demo \
-  studio test-web
+  studio test-web lv2 install-lv2 test-lv2 windows-lv2 test-windows-lv2
 
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/"
@@ -30,6 +30,11 @@ help:
 	@echo "make test-arm64     that build's tests under qemu-aarch64"
 	@echo "make studio         the studio page and its wasm module (Emscripten, in $(BUILD_WEB)/) into $(BUILD)/studio/"
 	@echo "make test-web       the studio's tests: the module under Node.js, the page in headless Chromium"
+	@echo "make lv2            the LV2 plug-in bundle for DAWs, $(BUILD)/Quorbel.lv2/ (installs LV2, lilv, jalv, JACK if missing)"
+	@echo "make install-lv2    copy that bundle into ~/.lv2/"
+	@echo "make test-lv2       the bundle in real LV2 hosts (lv2apply, lilv, jalv, lv2info, serdi) against quorbel render"
+	@echo "make windows-lv2    the same bundle with quorbel_lv2.dll, in $(BUILD_WINDOWS)/Quorbel.lv2/"
+	@echo "make test-windows-lv2  that DLL under Wine against the Linux bundle, bit for bit"
 	@echo "make clean          remove every build folder"
 
 setup:
@@ -133,6 +138,38 @@ studio: setup build
 test-web: studio
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 	QUORBEL_BUILD=$(abspath $(BUILD)) QUORBEL_BUILD_WEB=$(abspath $(BUILD_WEB)) node --test --test-concurrency=1 tests/web/
+
+# The DAW plug-in, configured into $(BUILD)/ beside everything else.
+lv2: setup
+	@scripts/setup lv2
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORBEL_BUILD_LV2=ON
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_lv2_bundle
+
+LV2_USER_DIR ?= $(HOME)/.lv2
+install-lv2: lv2
+	mkdir -p $(LV2_USER_DIR)
+	rm -rf $(LV2_USER_DIR)/Quorbel.lv2.new && cp -R $(BUILD)/Quorbel.lv2 $(LV2_USER_DIR)/Quorbel.lv2.new
+	rm -rf $(LV2_USER_DIR)/Quorbel.lv2 && mv $(LV2_USER_DIR)/Quorbel.lv2.new $(LV2_USER_DIR)/Quorbel.lv2
+	@echo "installed $(LV2_USER_DIR)/Quorbel.lv2"
+
+test-lv2: lv2
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel Quorbel quorbel_lv2_tests
+	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L lv2
+
+# The Turtle comes from the native build's generator.
+windows-lv2: lv2
+	@scripts/setup windows
+	$(CMAKE) -S . -B $(BUILD_WINDOWS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
+	  -DQUORBEL_BUILD_TOOLS=OFF -DQUORBEL_BUILD_BENCH=OFF -DQUORBEL_BUILD_LV2=ON \
+	  -DQUORBEL_LV2_TURTLE_GENERATOR=$(abspath $(BUILD))/lv2/quorbel-lv2-turtle
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel-lv2-turtle
+	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS) --target quorbel_lv2_bundle
+
+test-windows-lv2: windows-lv2
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_lv2_descriptor_render
+	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS) --target quorbel_lv2_descriptor_render
+	tests/lv2/compare-windows.sh $(BUILD) $(BUILD_WINDOWS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ) $(BUILD_WINDOWS) $(BUILD_ARM64) $(BUILD_WEB)

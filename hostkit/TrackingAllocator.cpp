@@ -171,7 +171,7 @@ void TrackingAllocator::stopFailing()
 void TrackingAllocator::updatePlain()
 {
     plain_ = bookkeeping_ == Bookkeeping::CountsOnly && memory_.allocate == nullptr && memory_.release == nullptr &&
-             failIndexes_.empty() && failFrom_ == static_cast<std::size_t>(-1) && !refuseEmpty_;
+             memory_.allocateFrom == nullptr && memory_.releaseTo == nullptr && failIndexes_.empty() && failFrom_ == static_cast<std::size_t>(-1) && !refuseEmpty_;
 }
 
 bool TrackingAllocator::shouldFail(std::size_t index, std::size_t size) const
@@ -182,12 +182,15 @@ bool TrackingAllocator::shouldFail(std::size_t index, std::size_t size) const
 
 void* TrackingAllocator::allocate(std::size_t size) const
 {
+    if (memory_.allocateFrom) return memory_.allocateFrom(memory_.state, size);
     return memory_.allocate ? memory_.allocate(size) : std::malloc(size);
 }
 
 void TrackingAllocator::release(void* pointer) const
 {
-    if (memory_.release) {
+    if (memory_.releaseTo) {
+        memory_.releaseTo(memory_.state, pointer);
+    } else if (memory_.release) {
         memory_.release(pointer);
     } else {
         std::free(pointer);

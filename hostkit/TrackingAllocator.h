@@ -38,10 +38,15 @@ enum class Bookkeeping {
 };
 
 // Where the blocks come from: std::malloc and std::free unless a host
-// supplies its own (both, or neither).
+// supplies its own (both, or neither). A source with state of its own (a
+// pool per session) gives allocateFrom and releaseTo instead, which are
+// handed `state` first.
 struct MemorySource {
     void* (*allocate)(std::size_t size) = nullptr;
     void (*release)(void* pointer) = nullptr;
+    void* (*allocateFrom)(void* state, std::size_t size) = nullptr;
+    void (*releaseTo)(void* state, void* pointer) = nullptr;
+    void* state = nullptr;
 };
 
 class TrackingAllocator final : public AK::IAkPluginMemAlloc {

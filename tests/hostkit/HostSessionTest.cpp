@@ -380,6 +380,41 @@ TEST(TrackingAllocator, CountsOnlyKeepsCountsAndTheMemorySourcesRefusals)
     EXPECT_TRUE(allocator.records().empty());
 }
 
+// A source with state of its own gets that state with every call, in either
+// bookkeeping: the guard zones of the tracked kinds come from it too.
+TEST(TrackingAllocator, AStatefulSourceIsHandedItsStateWithEveryCall)
+{
+    struct Source {
+        int allocations = 0;
+        int releases = 0;
+        std::size_t lastSize = 0;
+    };
+    for (const Bookkeeping bookkeeping : {Bookkeeping::CountsOnly, Bookkeeping::History}) {
+        Source source;
+        MemorySource memory;
+        memory.allocateFrom = [](void* state, std::size_t size) -> void* {
+            auto& s = *static_cast<Source*>(state);
+            ++s.allocations;
+            s.lastSize = size;
+            return std::malloc(size);
+        };
+        memory.releaseTo = [](void* state, void* pointer) {
+            ++static_cast<Source*>(state)->releases;
+            std::free(pointer);
+        };
+        memory.state = &source;
+        TrackingAllocator allocator(bookkeeping, memory);
+        void* block = allocator.Malloc(40, "a", 1);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(source.allocations, 1);
+        // Counts only hands the size through; the tracked kinds add 16 guard bytes on each side.
+        EXPECT_EQ(source.lastSize, bookkeeping == Bookkeeping::CountsOnly ? 40u : 72u);
+        allocator.Free(block);
+        EXPECT_EQ(source.releases, 1);
+        EXPECT_EQ(allocator.liveCount(), 0u);
+    }
+}
+
 TEST(TrackingAllocator, CountsOnlyWithMallocCountsTheSameWhetherOrNotARefusalIsArmed)
 {
     TrackingAllocator allocator(Bookkeeping::CountsOnly);

@@ -79,9 +79,15 @@ ToolResult runQuorbel(const std::vector<std::string>& arguments) { return runQuo
 
 ToolResult runQuorbel(const std::vector<std::string>& arguments, const RunOptions& options)
 {
+    return runProgram(QUORBEL_TOOL_PATH, arguments, options);
+}
+
+ToolResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const RunOptions& options)
+{
     const std::string outPath = captureFile("stdout");
     const std::string errPath = captureFile("stderr");
-    std::vector<std::string> argv{QUORBEL_TOOL_PATH};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
     for (std::string& a : argv) pointers.push_back(a.data());

@@ -31,6 +31,10 @@ struct RunOptions {
 ToolResult runQuorbel(const std::vector<std::string>& arguments);
 ToolResult runQuorbel(const std::vector<std::string>& arguments, const RunOptions& options);
 
+// Any program (a path) with these arguments, run the same way.
+ToolResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const RunOptions& options = {});
+
 // The command line as text, for failure messages.
 std::string commandLine(const std::vector<std::string>& arguments);
 

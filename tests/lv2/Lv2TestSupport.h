@@ -1,0 +1,28 @@
+#pragma once
+// What the LV2 tests share: files in a scratch folder, renders by the tool,
+// and bit-for-bit comparison of two renders.
+
+#include <string>
+#include <vector>
+
+#include "tests/tool/ScratchFolder.h"
+#include "tests/tool/ToolRun.h"
+#include "tests/tool/WavFiles.h"
+
+namespace quorbel::lv2test {
+
+// `quorbel render IN OUT ARGS...`, read back; fails the test if the tool fails.
+tooltest::Audio renderWithTool(const tooltest::ScratchFolder& folder, const tooltest::Audio& input,
+                               const std::vector<std::string>& arguments);
+
+// Empty when every sample of both has the same bits, else where they first differ.
+std::string firstDifference(const tooltest::Audio& expected, const tooltest::Audio& actual);
+
+// Test audio as a 32-bit float WAV in the folder, under `name`.
+std::string writeInput(const tooltest::ScratchFolder& folder, const tooltest::Audio& audio,
+                       const std::string& name = "input.wav");
+
+// A float as text that reads back as the same float through a double.
+std::string exactText(float value);
+
+}  // namespace quorbel::lv2test
