@@ -38,10 +38,26 @@ void StageChain::build(const RootLayout& layout) {
     stages[0].scaleNumerator(scale);
 }
 
+namespace {
+
+// e^(-i w) at w = 2 pi f, the cosine and sine of the rounded angle. The
+// designs normalise at f = 0 and f = 1/2 (DC and Nyquist): there the values
+// are known, correctly rounded, without four calls into libm at every
+// redesign. (Some libms are a few ulps off the sine at Nyquist, about 1e-16,
+// which a magnitude taken with hypot never sees.)
+Complex unitPhasor(double angle) {
+    if (angle == 0.0) return {1.0, angle};
+    if (angle == -3.141592653589793) return {-1.0, -1.2246467991473532e-16};
+    if (angle == -6.283185307179586) return {1.0, 2.4492935982947064e-16};
+    return {std::cos(angle), std::sin(angle)};
+}
+
+}  // namespace
+
 Complex StageChain::response(double normalisedFrequency) const {
     const double f = normalisedFrequency;
-    const Complex e1(std::cos(f * -6.283185307179586), std::sin(f * -6.283185307179586));
-    const Complex e2(std::cos(f * -12.566370614359172), std::sin(f * -12.566370614359172));
+    const Complex e1 = unitPhasor(f * -6.283185307179586);
+    const Complex e2 = unitPhasor(f * -12.566370614359172);
 
     Complex numerator(1.0, 0.0);
     Complex denominator(1.0, 0.0);
