@@ -268,12 +268,14 @@ void BandChain::beginMotion(int band, float targetWet)
         ButterworthKernel& rest = band == 0 ? band1 : band4;
         GlidingButterworth& g = band == 0 ? gliding1 : gliding4;
         if (entering) {
-            g.now = coefficientsOf<ButterworthKernel, double>(rest);
+            g.startAt(coefficientsOf<ButterworthKernel, double>(rest));
             g.setHistory(rest.history());
             g.bias = rest.bias;
             g.wet = 1.0;
+        } else {
+            g.startAt(g.now());
         }
-        aim(g.delta, g.now, rest);
+        aim(g.delta, g.from, rest);
         g.wetDelta = (static_cast<double>(targetWet) - g.wet) * (1.0 / kGlideSamples);
         break;
     }
@@ -281,14 +283,16 @@ void BandChain::beginMotion(int band, float targetWet)
         PeakingKernel& rest = band == 1 ? band2 : band3;
         GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
         if (entering) {
-            g.now = coefficientsOf<PeakingKernel, float>(rest);
+            g.startAt(coefficientsOf<PeakingKernel, float>(rest));
             g.x1 = rest.x1;
             g.x2 = rest.x2;
             g.y1 = rest.y1;
             g.y2 = rest.y2;
             g.wet = 1.0f;
+        } else {
+            g.startAt(g.now());
         }
-        aim(g.delta, g.now, rest);
+        aim(g.delta, g.from, rest);
         g.wetDelta = (targetWet - g.wet) * (1.0f / kGlideSamples);
         break;
     }
@@ -306,7 +310,7 @@ void BandChain::startAfresh(int band)
         rest.clearMemory();
         rest.bias = filters::kInitialAlternatingBias;
         GlidingButterworth& g = band == 0 ? gliding1 : gliding4;
-        g.now = coefficientsOf<ButterworthKernel, double>(rest);
+        g.startAt(coefficientsOf<ButterworthKernel, double>(rest));
         g.setHistory({0.0, 0.0, 0.0, 0.0});
         g.bias = rest.bias;
         g.wet = 0.0;
@@ -316,7 +320,7 @@ void BandChain::startAfresh(int band)
         PeakingKernel& rest = band == 1 ? band2 : band3;
         rest.clearMemory();
         GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
-        g.now = coefficientsOf<PeakingKernel, float>(rest);
+        g.startAt(coefficientsOf<PeakingKernel, float>(rest));
         g.x1 = g.x2 = g.y1 = g.y2 = 0.0f;
         g.wet = 0.0f;
         break;
@@ -483,8 +487,7 @@ void BandChain::finishMotions()
             // goes on in Direct Form I with its new design, and tries again
             // a glide's length later, when its history has moved on.
             if (!rest.takeHistory(g.history())) {
-                g.now = coefficientsOf<ButterworthKernel, double>(rest);
-                g.delta = {};
+                g.startAt(coefficientsOf<ButterworthKernel, double>(rest));
                 g.wet = 1.0;
                 g.wetDelta = 0.0;
                 remaining[index] = kGlideSamples;

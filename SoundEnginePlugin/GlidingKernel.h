@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "SoundEnginePlugin/ButterworthKernel.h"
+#include "SoundEnginePlugin/SampleVectors.h"
 
 namespace quorbel {
 
@@ -31,8 +32,12 @@ struct SectionCoefficients {
 // bands side by side, each lane doing exactly what the scalar does.
 template <typename T>
 struct GlidingRecursion {
-    SectionCoefficients<T> now;    // the coefficients of the last sample
-    SectionCoefficients<T> delta;  // added before every sample
+    // The coefficients of sample k of a glide are from + k delta: worked out
+    // at each sample from values that never change during it, which the
+    // loops can leave in memory, rather than summed up in registers.
+    SectionCoefficients<T> from;   // where the glide started
+    SectionCoefficients<T> delta;  // how far it goes at each sample
+    T steps;     // the samples it has gone
     T x1;        // previous input of the section
     T x2;        // the input before x1
     T y1;        // previous output of the section
@@ -43,18 +48,33 @@ struct GlidingRecursion {
     // One sample through the section, its output.
     [[gnu::always_inline]] T advance(T x)
     {
-        now.b0 = now.b0 + delta.b0;
-        now.b1 = now.b1 + delta.b1;
-        now.b2 = now.b2 + delta.b2;
-        now.a1 = now.a1 + delta.a1;
-        now.a2 = now.a2 + delta.a2;
+        steps = steps + oneLike(steps);
+        const T b0 = from.b0 + steps * delta.b0;
+        const T b1 = from.b1 + steps * delta.b1;
+        const T b2 = from.b2 + steps * delta.b2;
+        const T a1 = from.a1 + steps * delta.a1;
+        const T a2 = from.a2 + steps * delta.a2;
         // The newest output's term last: it is the one the next sample waits for.
-        const T y = (((now.b0 * x + now.b1 * x1) + now.b2 * x2) - now.a2 * y2) - now.a1 * y1;
+        const T y = (((b0 * x + b1 * x1) + b2 * x2) - a2 * y2) - a1 * y1;
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
         return y;
+    }
+
+    // The coefficients of the last sample.
+    SectionCoefficients<T> now() const
+    {
+        return {from.b0 + steps * delta.b0, from.b1 + steps * delta.b1, from.b2 + steps * delta.b2,
+                from.a1 + steps * delta.a1, from.a2 + steps * delta.a2};
+    }
+    // A glide that starts at `c`, standing still until aimed.
+    void startAt(const SectionCoefficients<T>& c)
+    {
+        from = c;
+        delta = {};
+        steps = T(0);
     }
 
     // The same, and what the band hands on: x + wet (y - x).

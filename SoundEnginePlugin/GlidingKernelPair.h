@@ -19,8 +19,9 @@ void loadGlidingLane(GlidingRecursion<Vector>& pair, int lane, const Kernel& ban
         c.a1[lane] = from.a1;
         c.a2[lane] = from.a2;
     };
-    lanes(pair.now, band.now);
+    lanes(pair.from, band.from);
     lanes(pair.delta, band.delta);
+    pair.steps[lane] = band.steps;
     pair.x1[lane] = band.x1;
     pair.x2[lane] = band.x2;
     pair.y1[lane] = band.y1;
@@ -35,8 +36,9 @@ void storeGlidingLane(const GlidingRecursion<Vector>& pair, int lane, Kernel& ba
     const auto lanes = [lane](const SectionCoefficients<Vector>& c, auto& into) {
         into = {c.b0[lane], c.b1[lane], c.b2[lane], c.a1[lane], c.a2[lane]};
     };
-    lanes(pair.now, band.now);
+    lanes(pair.from, band.from);
     lanes(pair.delta, band.delta);
+    band.steps = pair.steps[lane];
     band.x1 = pair.x1[lane];
     band.x2 = pair.x2[lane];
     band.y1 = pair.y1[lane];

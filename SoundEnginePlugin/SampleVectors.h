@@ -69,3 +69,13 @@ static_assert(sizeof(Float4) == 4 * sizeof(float), "Float4 is loaded and stored 
 }  // namespace quorbel
 
 #endif
+
+namespace quorbel {
+
+// A one in every lane, of the type of the argument.
+inline double oneLike(double) { return 1.0; }
+inline float oneLike(float) { return 1.0f; }
+inline Double2 oneLike(const Double2&) { return Double2{1.0, 1.0}; }
+inline Float4 oneLike(const Float4&) { return Float4{1.0f, 1.0f, 1.0f, 1.0f}; }
+
+}  // namespace quorbel

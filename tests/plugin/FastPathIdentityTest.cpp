@@ -101,8 +101,9 @@ public:
                  static_cast<T>(size * uniform(-2, 2)), static_cast<T>(size * -2.0 * radius * std::cos(angle)),
                  static_cast<T>(size * radius * radius)};
         };
-        stage(g.now, 1.0);
+        stage(g.from, 1.0);
         stage(g.delta, 1e-6);
+        g.steps = static_cast<T>(below(64));
         g.x1 = static_cast<T>(state());
         g.x2 = static_cast<T>(state());
         g.y1 = static_cast<T>(state());
@@ -220,7 +221,7 @@ void runOneAfterAnother(BandChain& chain, int count)
         }
     }
     const auto sameGlide = [](const auto& a, const auto& b) {
-        return sameValue(a.now.b0, b.now.b0) && sameValue(a.now.a1, b.now.a1) && sameValue(a.now.a2, b.now.a2) &&
+        return sameValue(a.from.b0, b.from.b0) && sameValue(a.from.a1, b.from.a1) && sameValue(a.steps, b.steps) &&
                sameValue(a.x1, b.x1) && sameValue(a.x2, b.x2) && sameValue(a.y1, b.y1) && sameValue(a.y2, b.y2) &&
                sameValue(a.wet, b.wet);
     };
