@@ -43,6 +43,15 @@ class QuorbelProcessor extends AudioWorkletProcessor {
     this.statusEvery = Math.round(sampleRate * statusEverySeconds);
     this.monitorSettings = { bypass: false, matched: false, solo: 0, listen: Listen.Stereo, trimDb: 0 };
     this.port.onmessage = (event) => this.receive(event.data);
+    // A state to start from, as the messages would set it: {left, right,
+    // monitor, loop}; it starts playing. For an offline context, whose
+    // rendering would not wait for messages.
+    const initial = options.processorOptions.initial;
+    if (initial) {
+      this.receive({ type: Message.Source, left: initial.left, right: initial.right });
+      if (initial.monitor) this.receive({ type: Message.Monitor, serial: 0, ...initial.monitor });
+      this.receive({ type: Message.Transport, serial: 0, playing: true, loop: initial.loop ?? false });
+    }
     this.port.postMessage({ type: Message.Ready });
   }
 
