@@ -115,9 +115,9 @@ export class BandPanels {
   }
 
   // preset: the decoded preset object (exact values and words);
-  // values: id -> number; automated: Set of ids; states: per band
-  // {enabled, runs, reason} from the module.
-  show(preset, params, values, automated, states = null) {
+  // values: id -> number; automated: Set of ids.
+  show(preset, params, values, automated) {
+    this.values = values;
     for (const { slider, id } of this.qSliders.values()) {
       if (document.activeElement !== slider) slider.value = String(sliderOfQ(values.get(id)));
       slider.disabled = automated.has(id);
@@ -145,8 +145,15 @@ export class BandPanels {
         control.input.dataset.shown = text;
       }
     }
+    this.showStates(this.states);
+  }
+
+  // The notes under the bands: states per band {enabled, runs, reason} from
+  // the module, which tell a band the effect passes the signal by.
+  showStates(states) {
+    this.states = states;
     for (const band of this.bands) {
-      const type = band.butterworth ? values.get(band.ids.Type) : null;
+      const type = band.butterworth ? this.values?.get(band.ids.Type) : null;
       const notes = [];
       const state = states?.[band.number - 1];
       const passing = Boolean(state && state.enabled && !state.runs);
@@ -156,7 +163,9 @@ export class BandPanels {
         if (type === 0 || type === 2) notes.push('gain acts only on shelves');
       }
       this.panels.get(band.number).classList.toggle('passing', passing);
-      this.notes.get(band.number).textContent = notes.join('; ');
+      const text = notes.join('; ');
+      const note = this.notes.get(band.number);
+      if (note.textContent !== text) note.textContent = text;
     }
   }
 }

@@ -306,14 +306,19 @@ export class CurveView {
       group.setPointerCapture(event.pointerId);
       const settings = this.lastSettings.get(band.number);
       const start = this.toDrawing(event);
+      const anchorX = this.x(Math.max(lowestHz, Number.isFinite(settings.frequencyHz) ? settings.frequencyHz : lowestHz));
+      const anchorY = this.y(gainActs(band, settings.type) && Number.isFinite(settings.gainDb) ? settings.gainDb : 0);
       drag = {
+        anchorX,
+        anchorY,
         startX: event.clientX,
         startY: event.clientY,
         startQ: settings.q,
         startHzX: this.x(Math.max(lowestHz, settings.frequencyHz)),
-        startDbY: this.y(gainActs(band, settings.type) ? settings.gainDb : 0),
+        startDbY: this.y(gainActs(band, settings.type) && Number.isFinite(settings.gainDb) ? settings.gainDb : 0),
         pointX: start.x,
         pointY: start.y,
+        fine: 1,
         modified: event.altKey || event.ctrlKey || event.metaKey,
         moved: false,
       };

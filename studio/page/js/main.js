@@ -325,7 +325,7 @@ class Studio {
     this.shownBlock = block;
     this.shownPreset = preset;
     this.shownValues = values;
-    this.panels.show(preset, this.quorbel.params, values, this.automation.automatedIds(), this.curves?.bands);
+    this.panels.show(preset, this.quorbel.params, values, this.automation.automatedIds());
     this.view.showSettings(this.bandSettings(block));
     this.requestCurves(block);
   }
@@ -382,7 +382,7 @@ class Studio {
     this.curveFrames += 1;
     this.view.setNyquist(sampleRate / 2);
     this.view.showCurves(curves);
-    this.panels.show(this.shownPreset, this.quorbel.params, this.shownValues, this.automation.automatedIds(), curves.bands);
+    this.panels.showStates(curves.bands);
     const passing = curves.bands.map((b, i) => (b.enabled && !b.runs ? i + 1 : 0)).filter(Boolean);
     this.passingNote = passing.length ? ` · band ${passing.join(', ')} passes through` : '';
     $('curve-note').textContent = `Computed from the coefficients the plug-in runs at ${sampleRate} Hz${this.passingNote}`;
@@ -547,7 +547,8 @@ class Studio {
       this.lastRender = { left, right, sampleRate: this.audio.sampleRate, peak, overs };
       const base = this.audio.name.replace(/\.[^.]*$/, '').replace(/[^\w.-]+/g, '-') || 'audio';
       download(wav, `${base}-quorbel.wav`);
-      const peakText = peak > 0 ? `${(20 * Math.log10(peak)).toFixed(1)} dBFS` : 'silence';
+      const peakDb = 20 * Math.log10(peak);
+      const peakText = peak > 0 ? `${peakDb > 0 ? '+' : ''}${peakDb.toFixed(1)} dBFS` : 'silence';
       const report = `Rendered ${this.audio.name} through Quorbel: ${base}-quorbel.wav (32-bit float, ${this.audio.sampleRate} Hz), peak ${peakText}`;
       if (overs > 0) {
         this.problem(`${report}, ${overs} samples over 0 dBFS: they clip in any fixed-point file or output; lower a gain.`);
