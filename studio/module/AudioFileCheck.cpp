@@ -163,13 +163,29 @@ bool aiffLayout(const Bytes& file, Layout& layout)
     return layout.info.channels > 0;
 }
 
+// FLAC's STREAMINFO, the first metadata block: after 10 bytes of block and
+// frame sizes, 20 bits of rate, 3 of channels less one, 5 of bits less one
+// and 36 of total samples per channel (0: not known).
+bool flacFacts(const Bytes& file, std::int64_t decodedFrames, AudioFileFacts& facts)
+{
+    if (!file.tagIs(0, "fLaC") || !file.has(8, 18)) return false;
+    const std::uint64_t packed = file.unsignedAt(18, 8, true);
+    facts.channels = static_cast<int>((packed >> 41 & 7) + 1);
+    const auto declared = static_cast<std::int64_t>(packed & 0xFFFFFFFFFull);
+    if (decodedFrames >= 0 && declared > 0 && decodedFrames < declared) {
+        facts.problem = tool::truncationProblem(declared, decodedFrames);
+    }
+    return true;
+}
+
 }  // namespace
 
-AudioFileFacts checkAudioFile(const unsigned char* bytes, std::int64_t size)
+AudioFileFacts checkAudioFile(const unsigned char* bytes, std::int64_t size, std::int64_t decodedFrames)
 {
     const Bytes file(bytes, size);
     Layout layout;
     AudioFileFacts facts;
+    if (flacFacts(file, decodedFrames, facts)) return facts;
     if (!riffLayout(file, layout) && !aiffLayout(file, layout)) return facts;
     facts.channels = layout.info.channels;
     const int width = bytesOf(layout.info.format & SF_FORMAT_SUBMASK) * layout.info.channels;

@@ -18,6 +18,7 @@ struct AudioFileFacts {
     std::optional<std::string> problem;  // the tool's text after "cannot read 'name': "
 };
 
-AudioFileFacts checkAudioFile(const unsigned char* bytes, std::int64_t size);
+// `decodedFrames`: what the browser decoded, or -1 before decoding.
+AudioFileFacts checkAudioFile(const unsigned char* bytes, std::int64_t size, std::int64_t decodedFrames);
 
 }  // namespace quorbel::studio

@@ -445,12 +445,13 @@ EMSCRIPTEN_KEEPALIVE void quorbel_clip_report(const float* left, const float* ri
 
 // What `quorbel render` would refuse in the file's bytes, as its message for
 // `name`, or null. *channels gets the header's channel count (0 for a format
-// the check does not read).
+// the check does not read). `decodedFrames`: the frames the browser decoded,
+// or -1 before decoding.
 EMSCRIPTEN_KEEPALIVE const char* quorbel_audio_check(const std::uint8_t* bytes, double size, const char* name,
-                                                     int* channels)
+                                                     double decodedFrames, int* channels)
 {
-    const quorbel::studio::AudioFileFacts facts =
-        quorbel::studio::checkAudioFile(bytes, static_cast<std::int64_t>(size));
+    const quorbel::studio::AudioFileFacts facts = quorbel::studio::checkAudioFile(
+        bytes, static_cast<std::int64_t>(size), static_cast<std::int64_t>(decodedFrames));
     *channels = facts.channels;
     if (!facts.problem) return nullptr;
     return keep("cannot read " + quorbel::tool::inQuotes(name) + ": " + *facts.problem);

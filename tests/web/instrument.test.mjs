@@ -412,6 +412,17 @@ test('a truncated WAV is refused with the message quorbel render gives, and a si
   assert.equal(await page.$eval('#status', (n) => n.textContent), `${message}. The audio is unchanged.`);
   assert.match(await page.$eval('#audio-name', (n) => n.textContent), /^demo mix/);
 
+  // FLAC declares its length too: cut, it decodes short of it, and is refused the same way.
+  assert.equal(runQuorbel(['render', 'whole.wav', 'whole.flac'], { cwd: scratch }).status, 0);
+  const flac = fs.readFileSync(path.join(scratch, 'whole.flac'));
+  fs.writeFileSync(path.join(scratch, 'cut.flac'), flac.subarray(0, flac.length >> 1));
+  const cliFlac = runQuorbel(['render', 'cut.flac', 'out.wav'], { cwd: scratch });
+  assert.match(cliFlac.stderr, /cannot read 'cut\.flac': truncated: header declares 4800 frames, file holds \d+/);
+  await upload(page, '#load-audio', path.join(scratch, 'cut.flac'));
+  await page.waitForFunction(() => document.querySelector('#status').textContent.includes('cut.flac'));
+  assert.match(await page.$eval('#status', (n) => n.textContent),
+    /^cannot read 'cut\.flac': truncated: header declares 4800 frames, file holds \d+\. The audio is unchanged\.$/);
+
   const six = path.join(scratch, 'six.wav');
   writeFloatWav(six, noiseChannels(4800, 6, 32), 48000, 6);
   await loadAudio(page, six);

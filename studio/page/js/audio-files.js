@@ -22,6 +22,8 @@ export async function decodeFile(quorbel, file) {
   } catch (error) {
     throw new Error(`cannot decode '${file.name}': ${error.message || 'not an audio format this browser reads'}`);
   }
+  const decoded = quorbel.checkAudioFile(file.bytes, file.name, audio.length);
+  if (decoded.problem) throw new Error(decoded.problem);
   if (audio.length === 0) throw new Error(`'${file.name}' holds no audio frames`);
   const left = audio.getChannelData(0);
   const right = audio.numberOfChannels > 1 ? audio.getChannelData(1) : left;

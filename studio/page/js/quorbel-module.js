@@ -299,14 +299,15 @@ export class QuorbelModule {
   }
 
   // {channels, problem}: the header's channel count (0 when unknown) and
-  // what `quorbel render` would refuse the bytes for, as its message, or null.
-  checkAudioFile(bytes, name) {
+  // what `quorbel render` would refuse the bytes for, as its message, or
+  // null; decodedFrames, once the browser has decoded them (else -1).
+  checkAudioFile(bytes, name, decodedFrames = -1) {
     const address = this.exports.malloc(Math.max(bytes.length, 1));
     const channelsAddress = this.exports.malloc(4);
     try {
       this.bytes().set(bytes, address);
       return this.withTexts([name], (nameAddress) => {
-        const problem = this.text(this.exports.quorbel_audio_check(address, bytes.length, nameAddress, channelsAddress));
+        const problem = this.text(this.exports.quorbel_audio_check(address, bytes.length, nameAddress, decodedFrames, channelsAddress));
         return { problem, channels: new Int32Array(this.memory.buffer, channelsAddress, 1)[0] };
       });
     } finally {
