@@ -228,6 +228,8 @@ test('the first run sounds: a change made while the worklet loads reaches it, an
   assert.ok(Date.now() - started < 1000, `heard after ${Date.now() - started} ms`);
   // The status line says what the band is now.
   assert.match(await page.$eval('#status', (n) => n.textContent), /Band 3: .*GainDb 1[12]/);
+  // The two raised bands make the effect louder than the dry signal: the matched bypass says by how much.
+  await page.waitForFunction(() => parseFloat(document.querySelector('#match-value').textContent) > 0.2);
   await page.click('#stop');
   assert.deepEqual(problems, []);
   await page.close();
@@ -351,6 +353,13 @@ test('meters: a dB scale, ballistics in dB per second, a clip light that latches
   assert.ok(Math.abs(ticks.get('0') - (100 * 60) / 66) < 1e-3, `0 dB at ${ticks.get('0')} %`);
   assert.ok(Math.abs(ticks.get('-18') - (100 * 42) / 66) < 1e-3, `-18 dB at ${ticks.get('-18')} %`);
   assert.equal(ticks.get('-60'), 0);
+  // The colours are the scale's, not the bar's: green ends at -18 dBFS, yellow at -6, orange at 0.
+  const colours = await page.$eval('.meter .track', (n) => getComputedStyle(n).backgroundImage);
+  const stops = [...colours.matchAll(/([\d.]+)%/g)].map((m) => Number(m[1]));
+  for (const db of [-18, -6, 0]) {
+    const at = (100 * (db + 60)) / 66;
+    assert.ok(stops.some((stop) => Math.abs(stop - at) < 0.1), `a colour changes at ${db} dBFS (${at} %): ${colours}`);
+  }
   // From 0 dBFS to silence: 24 dB down after one second, whatever the rate; the peak line holds.
   const fallen = await page.evaluate(() => {
     const meters = window.quorbelStudio.meters;
