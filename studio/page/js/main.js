@@ -85,6 +85,7 @@ class Studio {
     await this.engine.use(this.audio.sampleRate);
     this.engine.setSource(this.audio.left, this.audio.right);
     this.wireControls();
+    this.monitorChanged();
     this.updateUndo();
     this.audioChanged();
     this.settingsChanged();

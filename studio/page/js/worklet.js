@@ -143,7 +143,8 @@ class QuorbelProcessor extends AudioWorkletProcessor {
   // is heard of it into output[offset...].
   runBlock(output, analysis, offset, from, count) {
     this.refreshViews();
-    const { left, right } = this.effect;
+    const left = this.effect.left;
+    const right = this.effect.right;
     const dry = this.monitor.dry;
     const dryRight = this.monitor.dryRight;
     for (let i = 0; i < count; i++) {
@@ -154,12 +155,18 @@ class QuorbelProcessor extends AudioWorkletProcessor {
     }
     if (this.soloEffect) {
       const solo = this.soloEffect;
-      solo.left.set(left.subarray(0, count));
-      solo.right.set(right.subarray(0, count));
+      for (let i = 0; i < count; i++) {
+        solo.left[i] = left[i];
+        solo.right[i] = right[i];
+      }
       solo.process(count, from);
       this.refreshViews();
-      this.monitor.alternative.set(solo.left.subarray(0, count));
-      this.monitor.alternativeRight.set(solo.right.subarray(0, count));
+      const alternative = this.monitor.alternative;
+      const alternativeRight = this.monitor.alternativeRight;
+      for (let i = 0; i < count; i++) {
+        alternative[i] = solo.left[i];
+        alternativeRight[i] = solo.right[i];
+      }
     }
     this.effect.process(count, from);
     this.refreshViews();
@@ -174,7 +181,11 @@ class QuorbelProcessor extends AudioWorkletProcessor {
     }
     if (analysis && analysis.length === 4) {
       const channels = this.monitor.analysis;
-      for (let c = 0; c < 4; c++) analysis[c].set(channels[c].subarray(0, count), offset);
+      for (let c = 0; c < 4; c++) {
+        const from = channels[c];
+        const to = analysis[c];
+        for (let i = 0; i < count; i++) to[offset + i] = from[i];
+      }
     }
   }
 
@@ -215,7 +226,7 @@ class QuorbelProcessor extends AudioWorkletProcessor {
     for (let i = written; i < quantum; i++) {
       output[0][i] = 0;
       output[1][i] = 0;
-      if (analysis) for (const channel of analysis) channel[i] = 0;
+      if (analysis) for (let c = 0; c < analysis.length; c++) analysis[c][i] = 0;
     }
     this.sinceStatus += quantum;
     if (this.sinceStatus >= this.statusEvery || wasPlaying !== this.playing) {
