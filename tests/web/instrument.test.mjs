@@ -125,6 +125,12 @@ test('play, loop, seek and stop work from the first press with a 120 s and a 10 
   await positionPast(page, 0.2);
   assert.equal(await pressed(page), 'true');
   await page.click('#stop');
+  // Audio of another rate loaded while stopped gets a context of its own, which waits for Play.
+  await loadAudio(page, long);
+  await page.waitForFunction(() => {
+    const context = window.quorbelStudio.engine.context;
+    return context.sampleRate === 44100 && context.state === 'suspended';
+  });
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -78,6 +78,7 @@ export class AudioEngine {
 
   // A context at `sampleRate` with the processor running the current settings.
   async open(sampleRate) {
+    if (this.opening) await this.opening;
     if (this.context && this.context.sampleRate === sampleRate) return;
     if (this.context) await this.close();
     if (this.opening) return this.opening;
@@ -119,6 +120,8 @@ export class AudioEngine {
     if (this.source) this.post({ type: Message.Source, left: this.source.left, right: this.source.right });
     if (this.startFrame) this.post({ type: Message.Seek, serial: this.serial, frame: this.startFrame });
     this.post({ type: Message.Transport, serial: this.serial, playing: this.playing, loop: this.loop });
+    // A context made for audio of another rate while stopped waits for Play.
+    if (!this.playing) await context.suspend();
   }
 
   // Four analysers on the worklet's second output: mid and side after the
