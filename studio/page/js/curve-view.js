@@ -282,7 +282,18 @@ export class CurveView {
   }
 
   hidePopup() {
+    clearTimeout(this.popupTimer);
     this.popup.setAttribute('visibility', 'hidden');
+  }
+
+  // The pop-up for a moment, after a step of the wheel or a key.
+  flashPopup(band) {
+    const s = this.lastSettings.get(band.number);
+    const hz = Number.isFinite(s.frequencyHz) && s.frequencyHz > 0 ? s.frequencyHz : lowestHz;
+    const db = gainActs(band, s.type) && Number.isFinite(s.gainDb) ? s.gainDb : 0;
+    this.showPopup(band, s, this.x(hz), this.y(Math.max(-this.rangeDb, Math.min(this.rangeDb, db))));
+    clearTimeout(this.popupTimer);
+    this.popupTimer = setTimeout(() => this.hidePopup(), 1200);
   }
 
   makeHandle(band) {
@@ -377,8 +388,9 @@ export class CurveView {
         if (band.butterworth) return;
         event.preventDefault();
         const settings = this.lastSettings.get(band.number);
-        const q = settings.q * Math.pow(2, -Math.sign(event.deltaY) / 8);
+        const q = settings.q * Math.pow(2, -Math.sign(event.deltaY) / (event.shiftKey ? 40 : 8));
         this.onChange(band.number, { q: roundQ(q) }, { live: false });
+        this.flashPopup(band);
       },
       { passive: false },
     );
@@ -399,6 +411,7 @@ export class CurveView {
         return;
       }
       event.preventDefault();
+      if (event.key !== 'Enter') this.flashPopup(band);
     });
   }
 

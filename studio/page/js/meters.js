@@ -67,7 +67,9 @@ export class Meters {
       label.textContent = name;
       meter.append(label, track);
       row.appendChild(meter);
-      this.bars.push({ meter, cover, hold, shownDb: meterFloorDb, holdDb: meterFloorDb, heldAt: 0, drawn: null });
+      const entry = { meter, cover, hold, shownDb: meterFloorDb, holdDb: meterFloorDb, heldAt: 0, drawn: null };
+      this.bars.push(entry);
+      this.draw(entry);
     }
     const values = document.createElement('div');
     values.className = 'meter-values';
