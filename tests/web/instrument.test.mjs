@@ -242,7 +242,8 @@ test('the first run sounds: a change made while the worklet loads reaches it, an
 });
 
 test('solo, mid only, side only, trim and bypass: what the worklet outputs is the module\'s own render of the same settings', async () => {
-  const { page, problems } = await openStudio(browser, studio.url);
+  const downloads = scratchDir('downloads');
+  const { page, problems } = await openStudio(browser, studio.url, downloads);
   const results = await page.evaluate(async () => {
     const s = window.quorbelStudio;
     const q = s.quorbel;
@@ -344,6 +345,10 @@ test('solo, mid only, side only, trim and bypass: what the worklet outputs is th
   await page.select('#listen', '2');
   assert.match(await page.$eval('#monitor-text', (n) => n.textContent), /SOLO band 2.*SIDE ONLY/);
   await screenshot(page, 'studio-solo');
+  await page.click('#export-preset');
+  assert.match(await page.$eval('#status', (n) => n.textContent), /holds the settings alone, not what you hear \(band 2 soloed, side only\)/);
+  await downloaded(downloads, 'quorbel-preset.json');
+  fs.rmSync(downloads, { recursive: true, force: true });
   await page.click('#monitor-off');
   assert.equal(await page.$eval('#monitor-badge', (n) => n.hidden), true);
   assert.equal(await page.$eval('fieldset[data-band="2"] .solo', (n) => n.getAttribute('aria-pressed')), 'false');

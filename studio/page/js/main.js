@@ -123,8 +123,14 @@ class Studio {
       const file = await chosenFile($('import-block'));
       if (file) this.importResult(readBlock(this.quorbel, file), `block '${file.name}'`);
     });
-    $('export-preset').addEventListener('click', () => exportPreset(this.quorbel, this.block));
-    $('export-block').addEventListener('click', () => exportBlock(this.block));
+    $('export-preset').addEventListener('click', () => {
+      exportPreset(this.quorbel, this.block);
+      this.sayExported('preset quorbel-preset.json');
+    });
+    $('export-block').addEventListener('click', () => {
+      exportBlock(this.block);
+      this.sayExported('block quorbel-preset.bin');
+    });
     $('defaults').addEventListener('click', () => this.loadBlock(this.quorbel.defaultBlock(), 'the defaults'));
     $('demo-preset').addEventListener('click', () => {
       const result = this.quorbel.presetToBlock(this.quorbel.demoPreset(), 'demo preset');
@@ -427,6 +433,21 @@ class Studio {
 
   // --- listening ----------------------------------------------------------
 
+  // What a listener might take for part of an export is said with it.
+  listeningNote() {
+    const notes = [];
+    if (this.solo) notes.push(`band ${this.solo} soloed`);
+    const listen = Number($('listen').value);
+    if (listen !== Listen.Stereo) notes.push(listen === Listen.Mid ? 'mid only' : 'side only');
+    if ($('bypass').checked) notes.push('bypassed');
+    if (Number($('trim').value) !== 0) notes.push('a monitor trim');
+    return notes.length ? ` It holds the settings alone, not what you hear (${notes.join(', ')}).` : '';
+  }
+
+  sayExported(what) {
+    this.say(`Exported the ${what}.${this.listeningNote()}`);
+  }
+
   toggleSolo(band) {
     this.solo = this.solo === band ? 0 : band;
     this.monitorChanged();
@@ -552,9 +573,9 @@ class Studio {
       const peakText = peak > 0 ? `${peakDb > 0 ? '+' : ''}${peakDb.toFixed(1)} dBFS` : 'silence';
       const report = `Rendered ${this.audio.name} through Quorbel: ${base}-quorbel.wav (32-bit float, ${this.audio.sampleRate} Hz), peak ${peakText}`;
       if (overs > 0) {
-        this.problem(`${report}, ${overs} samples over 0 dBFS: they clip in any fixed-point file or output; lower a gain.`);
+        this.problem(`${report}, ${overs} samples over 0 dBFS: they clip in any fixed-point file or output; lower a gain.${this.listeningNote()}`);
       } else {
-        this.say(`${report}, no sample over 0 dBFS.`);
+        this.say(`${report}, no sample over 0 dBFS.${this.listeningNote()}`);
       }
     } catch (error) {
       this.problem(`The render failed: ${error.message}`);
