@@ -14,7 +14,7 @@ BUILD_WEB      := build-web
 FUZZ_SECONDS   ?= 60
 
 .PHONY: help setup build debug test test-debug test-sanitize bench fuzz clean windows test-windows arm64 test-arm64 demo \
-  studio test-web lv2 install-lv2 test-lv2 windows-lv2 test-windows-lv2
+  studio test-web bench-web lv2 install-lv2 test-lv2 windows-lv2 test-windows-lv2
 
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/"
@@ -30,6 +30,7 @@ help:
 	@echo "make test-arm64     that build's tests under qemu-aarch64"
 	@echo "make studio         the studio page and its wasm module (Emscripten, in $(BUILD_WEB)/) into $(BUILD)/studio/"
 	@echo "make test-web       the studio's tests: the module under Node.js, the page in headless Chromium"
+	@echo "make bench-web      the studio's figures: wasm cost per render quantum, curve updates per second in a drag"
 	@echo "make lv2            the LV2 plug-in bundle for DAWs, $(BUILD)/Quorbel.lv2/ (installs LV2, lilv, jalv, JACK if missing)"
 	@echo "make install-lv2    copy that bundle into ~/.lv2/"
 	@echo "make test-lv2       the bundle in real LV2 hosts (lv2apply, lilv, jalv, lv2info, serdi) against quorbel render"
@@ -138,6 +139,10 @@ studio: setup build
 test-web: studio
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 	QUORBEL_BUILD=$(abspath $(BUILD)) QUORBEL_BUILD_WEB=$(abspath $(BUILD_WEB)) node --test --test-concurrency=1 tests/web/
+
+bench-web: studio
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+	QUORBEL_BUILD=$(abspath $(BUILD)) QUORBEL_BUILD_WEB=$(abspath $(BUILD_WEB)) node tests/web/bench.mjs
 
 # The DAW plug-in, configured into $(BUILD)/ beside everything else.
 lv2: setup

@@ -18,13 +18,19 @@
 
 #include <emscripten/emscripten.h>
 #include "SoundEnginePlugin/QuorbelFXFactory.h"
+#include "studio/module/AudioFileCheck.h"
+#include "studio/module/BandResponse.h"
 #include "studio/module/StudioEffect.h"
+#include "studio/module/StudioMonitor.h"
 #include "hostkit/SettingAutomation.h"
 #include "tools/quorbel/DemoSignal.h"
 #include "tools/quorbel/LoadedPlugin.h"
 #include "tools/quorbel/PresetCodec.h"
 #include "tools/quorbel/ResponseMeasurement.h"
 #include "tools/quorbel/SettingValue.h"
+#include "tools/quorbel/ToolError.h"
+
+#include <nlohmann/json.hpp>
 
 // The module hosts the plug-in from the static archive: the list head is
 // the host's, and the factory header above keeps the registration record in
@@ -348,5 +354,133 @@ EMSCRIPTEN_KEEPALIVE float* quorbel_demo_signal(int sampleRate, int* frames)
 }
 
 EMSCRIPTEN_KEEPALIVE const char* quorbel_demo_preset() { return quorbel::tool::showcasePresetJson(); }
+
+// --- the curve from the coefficients ---------------------------------------
+
+// The response of the block's settings from the coefficients the effect runs
+// at `sampleRate`, at the frequencies `quorbel response` uses. Returns a JSON
+// text of the bands' states, [{"enabled", "side", "runs", "reason"}, ...];
+// quorbel_response_values() then holds the frequencies, each band's own
+// curve, the mid and the side curve, `points` doubles each.
+EMSCRIPTEN_KEEPALIVE const char* quorbel_band_response(const std::uint8_t* block, double sampleRate, int points)
+{
+    try {
+        const quorbel::studio::BandResponses responses =
+            quorbel::studio::bandResponses(toBlock(block), sampleRate, static_cast<std::size_t>(points));
+        std::vector<double>& values = responseValues();
+        values.assign(responses.frequencyHz.begin(), responses.frequencyHz.end());
+        for (const auto& curve : responses.bandDb) values.insert(values.end(), curve.begin(), curve.end());
+        values.insert(values.end(), responses.midDb.begin(), responses.midDb.end());
+        values.insert(values.end(), responses.sideDb.begin(), responses.sideDb.end());
+        nlohmann::json bands = nlohmann::json::array();
+        for (const auto& band : responses.bands) {
+            bands.push_back({{"enabled", band.enabled}, {"side", band.side}, {"runs", band.runs}, {"reason", band.reason}});
+        }
+        return keep(bands.dump());
+    } catch (const std::exception& error) {
+        return keep(std::string("{\"error\": ") + nlohmann::json(error.what()).dump() + "}");
+    }
+}
+
+// --- listening -------------------------------------------------------------
+
+EMSCRIPTEN_KEEPALIVE quorbel::studio::StudioMonitor* quorbel_monitor_create(double sampleRate)
+{
+    return new (std::nothrow) quorbel::studio::StudioMonitor(sampleRate);
+}
+
+EMSCRIPTEN_KEEPALIVE void quorbel_monitor_destroy(quorbel::studio::StudioMonitor* monitor) { delete monitor; }
+
+EMSCRIPTEN_KEEPALIVE float* quorbel_monitor_dry(quorbel::studio::StudioMonitor* monitor) { return monitor->dry(); }
+
+EMSCRIPTEN_KEEPALIVE float* quorbel_monitor_alternative(quorbel::studio::StudioMonitor* monitor)
+{
+    return monitor->alternative();
+}
+
+EMSCRIPTEN_KEEPALIVE float* quorbel_monitor_analysis(quorbel::studio::StudioMonitor* monitor)
+{
+    return monitor->analysis();
+}
+
+// listen: 0 stereo, 1 mid only, 2 side only.
+EMSCRIPTEN_KEEPALIVE void quorbel_monitor_set(quorbel::studio::StudioMonitor* monitor, int bypass, int matched,
+                                              int solo, int listen, float trimDb)
+{
+    monitor->setBypass(bypass != 0, matched != 0);
+    monitor->setSolo(solo != 0);
+    monitor->setListen(listen == 1 ? quorbel::studio::Listen::Mid
+                       : listen == 2 ? quorbel::studio::Listen::Side
+                                     : quorbel::studio::Listen::Stereo);
+    monitor->setTrimDb(trimDb);
+}
+
+EMSCRIPTEN_KEEPALIVE void quorbel_monitor_process(quorbel::studio::StudioMonitor* monitor, float* wetLeft,
+                                                  float* wetRight, int frames, float* outLeft, float* outRight)
+{
+    monitor->process(wetLeft, wetRight, frames, outLeft, outRight);
+}
+
+EMSCRIPTEN_KEEPALIVE double quorbel_monitor_match_db(const quorbel::studio::StudioMonitor* monitor)
+{
+    return monitor->matchDb();
+}
+
+// Four float peaks at `peaks`, the overs as a double at `overs`.
+EMSCRIPTEN_KEEPALIVE void quorbel_monitor_take_levels(quorbel::studio::StudioMonitor* monitor, float* peaks,
+                                                      double* overs)
+{
+    monitor->takeLevels(peaks, overs);
+}
+
+// The peak and the samples past 1 of a stereo signal: two doubles at `out`.
+EMSCRIPTEN_KEEPALIVE void quorbel_clip_report(const float* left, const float* right, double frames, double* out)
+{
+    const quorbel::studio::ClipReport report = quorbel::studio::clipReport(left, right, static_cast<std::int64_t>(frames));
+    out[0] = report.peak;
+    out[1] = static_cast<double>(report.overs);
+}
+
+// --- audio files -------------------------------------------------------------
+
+// What `quorbel render` would refuse in the file's bytes, as its message for
+// `name`, or null. *channels gets the header's channel count (0 for a format
+// the check does not read). `decodedFrames`: the frames the browser decoded,
+// or -1 before decoding.
+EMSCRIPTEN_KEEPALIVE const char* quorbel_audio_check(const std::uint8_t* bytes, double size, const char* name,
+                                                     double decodedFrames, int* channels)
+{
+    const quorbel::studio::AudioFileFacts facts = quorbel::studio::checkAudioFile(
+        bytes, static_cast<std::int64_t>(size), static_cast<std::int64_t>(decodedFrames));
+    *channels = facts.channels;
+    if (!facts.problem) return nullptr;
+    return keep("cannot read " + quorbel::tool::inQuotes(name) + ": " + *facts.problem);
+}
+
+// The studio's demo: the signal of `quorbel demo` with its wide part laid
+// over the rest, so that mid and side both sound from the first moment and a
+// band on either changes what is heard at once. Interleaved stereo, freed
+// by the caller; the frame count goes to *frames.
+EMSCRIPTEN_KEEPALIVE float* quorbel_studio_demo_signal(int sampleRate, int* frames)
+{
+    try {
+        const std::vector<float> demo = quorbel::tool::synthesiseDemoSignal(sampleRate, quorbel::tool::kDemoSeconds);
+        const std::size_t count = demo.size() / 2;
+        // The wide part is the last third.
+        const std::size_t shift = count * 2 / 3;
+        auto* mix = static_cast<float*>(std::malloc(demo.size() * sizeof(float)));
+        if (mix == nullptr) return nullptr;
+        constexpr float kEach = 0.70710677f;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t j = (i + shift) % count;
+            mix[2 * i] = (demo[2 * i] + demo[2 * j]) * kEach;
+            mix[2 * i + 1] = (demo[2 * i + 1] + demo[2 * j + 1]) * kEach;
+        }
+        *frames = static_cast<int>(count);
+        return mix;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
 
 }  // extern "C"

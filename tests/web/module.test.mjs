@@ -186,3 +186,85 @@ test('preset text from the module is what params decode prints, for random float
     fs.rmSync(folder, { recursive: true, force: true });
   }
 });
+
+// The curve the page draws while a handle moves: the module's response from
+// the coefficients the effect runs, against `quorbel response`'s impulse
+// measurement. They agree within 0.01 dB over the deepest range the page
+// shows (±48 dB); further down the
+// measurement meets its float noise floor (near -110 dB here) while the
+// computed curve goes on down, to the exact zero a pass filter puts at 0 Hz
+// or the Nyquist frequency. A bell half
+// a hertz wide at 20 Hz is the exception: there the float recursion's own
+// rounding, fed back through poles 3e-5 from the unit circle, shapes the
+// measured impulse, and the two part by up to about 1.2 dB around the bells
+// (the page draws the measurement once the settings rest).
+test('the response computed from the coefficients is what quorbel response measures, within 0.01 dB', () => {
+  const cases = [
+    { name: 'two Q 40 bells at 20 and 40 Hz', rate: 48000, roundingBelowHz: 100, roundingDb: 1.5,
+      preset: { band2Channel: 'mid', band2FrequencyHz: 20, band2GainDb: 12, band2Q: 40, band3Channel: 'mid', band3FrequencyHz: 40, band3GainDb: 12, band3Q: 40, band1Enabled: false, band4Enabled: false } },
+    { name: 'showcase', rate: 48000, preset: JSON.parse(studio.demoPreset()) },
+    { name: 'low pass, peaks and a low shelf at 44.1 kHz', rate: 44100,
+      preset: { band1Type: 'lowpass', band1FrequencyHz: 1200, band1Channel: 'mid', band2GainDb: 9, band2FrequencyHz: 60, band2Q: 4, band3GainDb: -12, band3FrequencyHz: 7000, band3Q: 0.5, band4Type: 'lowshelf', band4GainDb: -6, band4FrequencyHz: 300 } },
+    { name: 'a high pass near Nyquist and a cut at 8 kHz', rate: 22050,
+      preset: { band1Type: 'highpass', band1FrequencyHz: 9000, band2Channel: 'mid', band2GainDb: -24, band2FrequencyHz: 8000, band2Q: 10, band4Type: 'highshelf', band4GainDb: 6, band4FrequencyHz: 2000 } },
+  ];
+  const scratch = scratchDir('response');
+  try {
+    for (const c of cases) {
+      const file = path.join(scratch, 'preset.json');
+      fs.writeFileSync(file, JSON.stringify(c.preset));
+      const { block, error } = studio.presetToBlock(JSON.stringify(c.preset), 'preset.json');
+      assert.equal(error, undefined, c.name);
+      const result = runQuorbel(['response', '--preset', file, '--rate', String(c.rate)]);
+      assert.equal(result.status, 0, result.stderr);
+      const measured = result.stdout.trim().split('\n').slice(1).map((line) => line.split(',').map(Number));
+      const computed = studio.bandResponse(block, c.rate, measured.length);
+      let worst = 0;
+      let compared = 0;
+      let worstRounding = 0;
+      measured.forEach(([hz, mid, side], i) => {
+        if (hz < (c.roundingBelowHz ?? 0)) {
+          worstRounding = Math.max(worstRounding, Math.abs(mid - computed.midDb[i]), Math.abs(side - computed.sideDb[i]));
+          return;
+        }
+        assert.ok(Math.abs(computed.frequencyHz[i] / hz - 1) < 1e-5, `${c.name}: point ${i}`);
+        for (const [m, k] of [[mid, computed.midDb[i]], [side, computed.sideDb[i]]]) {
+          if (m < -48) {
+            assert.ok(k < -40, `${c.name}: at ${hz} Hz measured ${m} dB, computed ${k} dB`);
+            continue;
+          }
+          compared += 1;
+          worst = Math.max(worst, Math.abs(m - k));
+        }
+      });
+      assert.ok(compared > (c.roundingBelowHz ? 1000 : 1200), `${c.name}: ${compared} points above the floor`);
+      assert.ok(worstRounding <= (c.roundingDb ?? 0), `${c.name}: ${worstRounding} dB apart below ${c.roundingBelowHz} Hz`);
+      assert.ok(worst < 0.01, `${c.name}: the computed curve differs from quorbel response by up to ${worst} dB`);
+      // The bands' own curves multiply to the sums.
+      const i = measured.length >> 1;
+      const sum = (side) => computed.bands.reduce((total, band, b) => total + (band.runs && band.side === side ? computed.bandDb[b][i] : 0), 0);
+      assert.ok(Math.abs(sum(false) - computed.midDb[i]) < 1e-9 && Math.abs(sum(true) - computed.sideDb[i]) < 1e-9, c.name);
+    }
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+test('a peaking band the effect passes by is reported with the reason, and the band that runs is not', () => {
+  const cases = [
+    { preset: { band2Q: 0, band2GainDb: 12 }, reason: 'Q is not above 0' },
+    { preset: { band2FrequencyHz: -100, band2GainDb: 12 }, reason: 'the frequency is not above 0 Hz' },
+    { preset: { band2GainDb: 'nan' }, reason: 'the gain is not a finite number' },
+    { preset: { band2FrequencyHz: 30000, band2GainDb: 6 }, reason: 'the frequency is not below the Nyquist frequency' },
+    { preset: { band2FrequencyHz: 3000, band2GainDb: 6 }, reason: '' },
+  ];
+  for (const c of cases) {
+    const { block } = studio.presetToBlock(JSON.stringify(c.preset), 'case.json');
+    const response = studio.bandResponse(block, 48000, 64);
+    const band = response.bands[1];
+    assert.equal(band.enabled, true);
+    assert.equal(band.runs, c.reason === '', JSON.stringify(c.preset));
+    assert.equal(band.reason, c.reason, JSON.stringify(c.preset));
+    if (!band.runs) assert.ok(response.bandDb[1].every((db) => db === 0));
+  }
+});

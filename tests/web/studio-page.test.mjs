@@ -389,7 +389,7 @@ test('a bad preset or block gets a message that names the file and the problem, 
   await upload(page, '#load-audio', writePreset('notes.wav', 'RIFF....WAVEnot really'));
   await page.waitForFunction(() => document.querySelector('#status').textContent.includes('notes.wav'));
   assert.match((await statusText(page)).text, /cannot decode 'notes\.wav'.*The audio is unchanged/);
-  assert.match(await page.$eval('#audio-name', (n) => n.textContent), /^demo signal/);
+  assert.match(await page.$eval('#audio-name', (n) => n.textContent), /^demo mix/);
   // A typed value that does not read is refused the same way.
   await page.$eval('input[aria-label="Band 2 Gain"]', (n) => {
     n.value = '';
@@ -406,9 +406,15 @@ test('a bad preset or block gets a message that names the file and the problem, 
 
 test('playback runs the effect in the worklet: meters move, bypass and stop work', async () => {
   const { page, problems } = await fresh();
+  // Noise in both channels alike: all mid, no side.
+  const centred = noise(48000, 5);
+  for (let i = 0; i < centred.length; i += 2) centred[i + 1] = centred[i];
+  const file = path.join(scratch, 'centred.wav');
+  writeFloatWav(file, centred, 48000);
+  await upload(page, '#load-audio', file);
+  await page.waitForFunction(() => document.querySelector('#audio-name').textContent.startsWith('centred.wav'));
   await page.click('#play');
   await page.waitForFunction(() => parseFloat(document.querySelector('#position').textContent) > 0.2, { timeout: 15000 });
-  // The demo opens with noise in both channels alike: all mid, no side.
   const levels = await page.$$eval('.meter', (nodes) => nodes.map((n) => Number(n.getAttribute('aria-valuenow'))));
   assert.ok(levels.slice(0, 3).every((db) => db > -40), `left, right and mid meters show signal: ${levels}`);
   assert.equal(levels[3], -60, `the side meter stays down for centred audio: ${levels}`);

@@ -58,3 +58,32 @@ export function readWav(file) {
   }
   throw new Error(`${file} has no data chunk`);
 }
+
+// 16-bit PCM, the samples clipped to full scale; light enough for long files.
+export function writePcm16Wav(file, interleaved, sampleRate, channels = 2) {
+  const data = Buffer.alloc(2 * interleaved.length);
+  for (let i = 0; i < interleaved.length; i++) {
+    data.writeInt16LE(Math.max(-32768, Math.min(32767, Math.round(interleaved[i] * 32767))), 2 * i);
+  }
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write('WAVE', 8);
+  header.write('fmt ', 12);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(channels, 22);
+  header.writeUInt32LE(sampleRate, 24);
+  header.writeUInt32LE(sampleRate * channels * 2, 28);
+  header.writeUInt16LE(channels * 2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(data.length, 40);
+  fs.writeFileSync(file, Buffer.concat([header, data]));
+}
+
+// Seeded noise at half scale in `channels` independent channels, interleaved.
+export function noiseChannels(frames, channels, seed) {
+  const pairs = noise(Math.ceil((frames * channels) / 2), seed);
+  return pairs.subarray(0, frames * channels);
+}

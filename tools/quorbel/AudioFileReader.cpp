@@ -24,8 +24,7 @@ ToolError cannotRead(const std::string& path, const std::string& why)
 
 ToolError truncated(const std::string& path, std::int64_t declared, std::int64_t held)
 {
-    return cannotRead(path, "truncated: header declares " + std::to_string(declared) + " frames, file holds " +
-                                std::to_string(held));
+    return cannotRead(path, truncationProblem(declared, held));
 }
 
 std::string withoutFinalStop(std::string text)
@@ -101,10 +100,8 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
         }
         // libsndfile counts, for most formats, only the frames the file holds.
         if (S_ISREG(status.st_mode)) {
-            const FrameCounts counts = frameCounts(descriptor_, status.st_size, info);
-            const std::int64_t declared = counts.declared.value_or(frames_);
-            const std::int64_t held = std::min(counts.held.value_or(frames_), frames_);
-            if (held < declared) throw truncated(path, declared, held);
+            const auto problem = truncationProblem(frameCounts(descriptor_, status.st_size, info), frames_);
+            if (problem) throw cannotRead(path, *problem);
         }
     } catch (...) {
         sf_close(file_);

@@ -20,10 +20,12 @@ constexpr std::int64_t kMaxNistHeader = 1 << 16;
 
 enum class Order { Little, Big };
 
-// The file's bytes, read on demand; every read past the end fails.
+// The file's bytes, read on demand from a descriptor or from memory; every
+// read past the end fails.
 class Header {
 public:
     Header(int descriptor, std::int64_t size) : descriptor_(descriptor), size_(size) {}
+    Header(const unsigned char* bytes, std::int64_t size) : bytes_(bytes), size_(size) {}
 
     std::int64_t size() const { return size_; }
 
@@ -31,6 +33,10 @@ public:
     {
         if (offset < 0 || offset > size_ || static_cast<std::int64_t>(count) > size_ - offset) return false;
         auto* bytes = static_cast<unsigned char*>(out);
+        if (bytes_ != nullptr) {
+            std::memcpy(bytes, bytes_ + offset, count);
+            return true;
+        }
         std::size_t got = 0;
         while (got < count) {
             const ssize_t n = pread(descriptor_, bytes + got, count - got, static_cast<off_t>(offset) + got);
@@ -66,7 +72,8 @@ public:
     std::optional<std::uint64_t> u64(std::int64_t offset, Order order) const { return unsignedAt(offset, 8, order); }
 
 private:
-    int descriptor_;
+    int descriptor_ = -1;
+    const unsigned char* bytes_ = nullptr;
     std::int64_t size_;
 };
 
@@ -348,9 +355,10 @@ FrameCounts sdsFrames(const Header& header)
 
 }  // namespace
 
-FrameCounts frameCounts(int descriptor, std::int64_t fileSize, const SF_INFO& info)
+namespace {
+
+FrameCounts frameCountsIn(const Header& header, const SF_INFO& info)
 {
-    const Header header(descriptor, fileSize);
     const auto declared = [](Frames frames) { return FrameCounts{frames, std::nullopt}; };
     switch (info.format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_WAV:
@@ -385,6 +393,31 @@ FrameCounts frameCounts(int descriptor, std::int64_t fileSize, const SF_INFO& in
     default:
         return {};
     }
+}
+
+}  // namespace
+
+FrameCounts frameCounts(int descriptor, std::int64_t fileSize, const SF_INFO& info)
+{
+    return frameCountsIn(Header(descriptor, fileSize), info);
+}
+
+FrameCounts frameCounts(const unsigned char* bytes, std::int64_t size, const SF_INFO& info)
+{
+    return frameCountsIn(Header(bytes, size), info);
+}
+
+std::optional<std::string> truncationProblem(const FrameCounts& counts, std::int64_t readerFrames)
+{
+    const std::int64_t declared = counts.declared.value_or(readerFrames);
+    const std::int64_t held = std::min(counts.held.value_or(readerFrames), readerFrames);
+    if (held < declared) return truncationProblem(declared, held);
+    return std::nullopt;
+}
+
+std::string truncationProblem(std::int64_t declared, std::int64_t held)
+{
+    return "truncated: header declares " + std::to_string(declared) + " frames, file holds " + std::to_string(held);
 }
 
 }  // namespace quorbel::tool

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <sndfile.h>
 
@@ -30,5 +31,14 @@ struct FrameCounts {
 // for a header that cannot be read. Reads with pread, so the descriptor's
 // position stays where it is.
 FrameCounts frameCounts(int descriptor, std::int64_t fileSize, const SF_INFO& info);
+// The same for a file's `size` bytes in memory.
+FrameCounts frameCounts(const unsigned char* bytes, std::int64_t size, const SF_INFO& info);
+
+// Why a file whose reader counts `readerFrames` frames is refused as
+// truncated ("truncated: header declares 1000 frames, file holds 14"), or
+// nothing when it holds every frame its header declares.
+std::optional<std::string> truncationProblem(const FrameCounts& counts, std::int64_t readerFrames);
+// The same for a read that stopped after `held` of `declared` frames.
+std::string truncationProblem(std::int64_t declared, std::int64_t held);
 
 }  // namespace quorbel::tool

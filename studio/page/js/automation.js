@@ -60,6 +60,14 @@ export class AutomationEditor {
     });
     this.currentValueOf = () => 0;
     this.render();
+    // The labels keep their size in pixels when the lane is drawn larger or smaller.
+    let shownWidth = 0;
+    new ResizeObserver(() => {
+      const width = Math.round(this.svg.getBoundingClientRect().width);
+      if (width === shownWidth) return;
+      shownWidth = width;
+      this.render();
+    }).observe(this.svg);
   }
 
   selectedId() {
@@ -196,12 +204,16 @@ export class AutomationEditor {
     });
     this.labels.replaceChildren();
     const span = spanOf(param, this.nyquistHz);
+    // 12 pixels of text at whatever size the lane is shown.
+    const ctm = this.svg.getScreenCTM();
+    const unitsPerPixel = ctm && ctm.a > 0 ? 1 / ctm.a : 1;
+    const size = 12 * unitsPerPixel;
     const label = (x, y, anchor, text) => {
-      svg('text', { x, y, 'text-anchor': anchor }, this.labels).textContent = text;
+      svg('text', { x, y, 'text-anchor': anchor, 'font-size': size.toFixed(2) }, this.labels).textContent = text;
     };
-    label(4, 14, 'start', String(span.high));
-    label(4, laneHeight - 6, 'start', String(span.low));
-    label(laneWidth - 4, laneHeight - 6, 'end', `${this.durationSeconds.toFixed(2)} s`);
+    label(4, 2 + size, 'start', String(span.high));
+    label(4, laneHeight - size / 3, 'start', String(span.low));
+    label(laneWidth - 4, laneHeight - size / 3, 'end', `${this.durationSeconds.toFixed(2)} s`);
     this.renderTable(id, param, points);
     const automated = [...this.lanes.keys()].map((i) => this.quorbel.params[i].name);
     this.elements.summary.textContent = automated.length ? `Automated: ${automated.join(', ')}` : 'No setting is automated.';
@@ -231,6 +243,8 @@ export class AutomationEditor {
       time.inputMode = 'decimal';
       time.value = String(p.time);
       time.setAttribute('aria-label', `Breakpoint ${index + 1} time in seconds`);
+      time.name = `breakpoint-${index + 1}-time`;
+      time.id = `breakpoint-${index + 1}-time`;
       time.addEventListener('change', () => {
         const seconds = Number(time.value);
         if (time.value.trim() === '' || !Number.isFinite(seconds)) {
@@ -248,6 +262,8 @@ export class AutomationEditor {
       value.type = 'text';
       value.value = param.type === ParamType.Float ? shortestFloatText(p.value) : String(p.value);
       value.setAttribute('aria-label', `Breakpoint ${index + 1} value of ${param.name}`);
+      value.name = `breakpoint-${index + 1}-value`;
+      value.id = `breakpoint-${index + 1}-value`;
       value.addEventListener('change', () => {
         const parsed = this.quorbel.parseValue(id, value.value);
         if (parsed.error) {

@@ -1,23 +1,28 @@
 // Quorbel Studio: the page. It holds the settings as the 76-byte block the
 // parameter object holds, sends every change to the worklet's live effect
 // as the engine would (SetParam, or SetParamsBlock for a whole preset), and
-// asks the measuring worker for the curves of each new block.
+// draws the curves the module computes from the coefficients the effect
+// runs, at most once per animation frame. Once the settings rest, the
+// measuring worker runs the impulse through the plug-in as `quorbel
+// response` does, and its curves, the check of the computed ones, replace
+// the sums (they differ only where the measurement meets its noise floor,
+// far below the plot, and in the nulls of a pass filter).
 
+import { Analyser } from './analyser.js';
 import { AudioEngine } from './audio-engine.js';
 import { decodeFile, demoAudio } from './audio-files.js';
 import { AutomationEditor } from './automation.js';
 import { BandPanels } from './band-panels.js';
 import { CurveView } from './curve-view.js';
 import { chosenFile, download } from './downloads.js';
-import { Message } from './messages.js';
+import { Listen, Message } from './messages.js';
 import { Meters } from './meters.js';
 import { renderOffline } from './offline-render.js';
 import { exportBlock, exportPreset, readBlock, readPreset } from './presets.js';
 import { QuorbelModule } from './quorbel-module.js';
 import { BandField, bandsOf } from './settings-layout.js';
 
-const fullPoints = 1024; // what `quorbel response` measures
-const dragPoints = 192; // while a handle moves
+const curvePoints = 1024; // what `quorbel response` measures
 
 const $ = (id) => document.getElementById(id);
 
@@ -31,23 +36,30 @@ class Studio {
     this.history = [this.block];
     this.future = [];
     this.curves = null;
+    this.curveBlock = null;
+    this.curveFrames = 0;
     this.measureSerial = 0;
     this.measuring = false;
     this.pendingMeasure = null;
-    this.playing = false;
-    this.audio = demoAudio(this.quorbel);
-
     this.worker = new Worker(new URL('./measure-worker.js', import.meta.url), { type: 'module' });
     this.worker.onmessage = (event) => this.curvesArrived(event.data);
+    this.playing = false;
+    this.solo = 0;
+    this.audio = shared(demoAudio(this.quorbel));
 
-    this.view = new CurveView($('curve'), this.bands, (band, change, how) => this.moveBand(band, change, how));
+    const names = this.quorbel.params.map((p) => p.name);
+    this.view = new CurveView($('curve'), this.bands, (band, change, how) => this.moveBand(band, change, how),
+      (band) => this.resetBand(band));
     this.panels = new BandPanels(
       $('bands'),
       this.bands,
-      (id, value) => this.change(id, value),
+      names,
+      (id, value, how) => this.change(id, value, how),
       (id, text, input) => this.typed(id, text, input),
+      (band) => this.toggleSolo(band),
     );
     this.meters = new Meters($('meters'));
+    this.analyser = new Analyser((frequencyHz, spectra) => this.view.showSpectra(frequencyHz, spectra));
     this.automation = new AutomationEditor(
       {
         setting: $('automation-setting'),
@@ -66,34 +78,43 @@ class Studio {
 
     this.engine = new AudioEngine(
       this.compiled,
+      () => this.block,
       (status) => this.statusArrived(status),
       (text) => this.problem(text),
     );
-    await this.engine.use(this.audio.sampleRate, this.block);
+    await this.engine.use(this.audio.sampleRate);
     this.engine.setSource(this.audio.left, this.audio.right);
     this.wireControls();
+    this.monitorChanged();
     this.updateUndo();
     this.audioChanged();
     this.settingsChanged();
     document.body.dataset.ready = 'yes';
-    this.say('Ready: the demo signal is loaded. Drag a band handle, or load your own audio.');
+    this.say('Ready: the demo mix is loaded, mid and side both sounding. Press Play (Space) and drag a band handle, or load your own audio.');
   }
 
   wireControls() {
-    $('play').addEventListener('click', () => this.play());
+    $('play').addEventListener('click', () => (this.playing ? this.stop() : this.play()));
     $('stop').addEventListener('click', () => this.stop());
-    $('loop').addEventListener('change', () => this.engine.setLoop($('loop').checked, this.playing));
+    $('loop').addEventListener('change', () => this.engine.setLoop($('loop').checked));
     $('bypass').addEventListener('change', () => {
-      this.engine.setBypass($('bypass').checked);
-      document.body.classList.toggle('bypassed', $('bypass').checked);
+      this.monitorChanged();
       this.say($('bypass').checked ? 'Bypass: you hear the dry signal (B).' : 'Effect on: you hear Quorbel (A).');
+    });
+    $('matched').addEventListener('change', () => this.monitorChanged());
+    $('listen').addEventListener('change', () => this.monitorChanged());
+    $('trim').addEventListener('input', () => this.monitorChanged());
+    $('monitor-off').addEventListener('click', () => {
+      this.solo = 0;
+      $('listen').value = String(Listen.Stereo);
+      this.monitorChanged();
     });
     $('range').addEventListener('change', () => this.view.setRange(Number($('range').value)));
     $('load-audio').addEventListener('change', async () => {
       const file = await chosenFile($('load-audio'));
       if (file) await this.loadAudio(file);
     });
-    $('demo-audio').addEventListener('click', () => this.useAudio(demoAudio(this.quorbel)));
+    $('demo-audio').addEventListener('click', () => this.useAudio(shared(demoAudio(this.quorbel))));
     $('import-preset').addEventListener('change', async () => {
       const file = await chosenFile($('import-preset'));
       if (file) this.importResult(readPreset(this.quorbel, file), `preset '${file.name}'`);
@@ -102,8 +123,14 @@ class Studio {
       const file = await chosenFile($('import-block'));
       if (file) this.importResult(readBlock(this.quorbel, file), `block '${file.name}'`);
     });
-    $('export-preset').addEventListener('click', () => exportPreset(this.quorbel, this.block));
-    $('export-block').addEventListener('click', () => exportBlock(this.block));
+    $('export-preset').addEventListener('click', () => {
+      exportPreset(this.quorbel, this.block);
+      this.sayExported('preset quorbel-preset.json');
+    });
+    $('export-block').addEventListener('click', () => {
+      exportBlock(this.block);
+      this.sayExported('block quorbel-preset.bin');
+    });
     $('defaults').addEventListener('click', () => this.loadBlock(this.quorbel.defaultBlock(), 'the defaults'));
     $('demo-preset').addEventListener('click', () => {
       const result = this.quorbel.presetToBlock(this.quorbel.demoPreset(), 'demo preset');
@@ -115,23 +142,30 @@ class Studio {
     $('seek').addEventListener('input', () => {
       const frame = Math.round(Number($('seek').value) * this.audio.left.length);
       this.engine.seek(frame);
+      this.showPosition(frame);
     });
     document.addEventListener('keydown', (event) => {
       // Text boxes keep their own undo.
-      const inText = event.target.closest('input[type=text], textarea');
+      const inText = event.target.closest('input[type=text], input[type=number], textarea');
       if ((event.ctrlKey || event.metaKey) && !inText && (event.key === 'z' || event.key === 'Z' || event.key === 'y')) {
         event.preventDefault();
         if (event.key === 'y' || event.shiftKey) this.redo();
         else this.undo();
         return;
       }
-      if (event.target.closest('input, select, textarea, [role=slider]')) return;
+      // Space and B work wherever the focus is, except where text is typed.
+      if (inText || event.target.closest('select') || event.ctrlKey || event.metaKey || event.altKey) return;
       if (event.key === ' ') {
         event.preventDefault();
-        this.playing ? this.stop() : this.play();
+        if (!event.repeat) this.playing ? this.stop() : this.play();
       } else if (event.key === 'b' || event.key === 'B') {
+        event.preventDefault();
         $('bypass').click();
       }
+    });
+    // A focused button or box would take the Space as a click of its own.
+    document.addEventListener('keyup', (event) => {
+      if (event.key === ' ' && !event.target.closest('input[type=text], textarea, select')) event.preventDefault();
     });
   }
 
@@ -170,11 +204,40 @@ class Studio {
   }
 
   // One setting, as SetParam sends it.
-  change(id, value) {
+  change(id, value, { live = false } = {}) {
     this.block = this.quorbel.store(this.block, id, value);
     this.engine.set(id, value);
     this.settingsChanged();
+    if (!live) {
+      this.remember();
+      this.sayBand(id);
+    }
+  }
+
+  // The status line after a change: the band's values as they are now.
+  sayBand(id) {
+    const name = this.quorbel.params[id]?.name ?? '';
+    const match = /^band(\d+)/.exec(name);
+    if (!match) return;
+    const number = Number(match[1]);
+    const preset = JSON.parse(this.quorbel.presetText(this.block));
+    const fields = Object.keys(preset).filter((key) => key.startsWith(`band${number}`));
+    this.say(`Band ${number}: ${fields.map((key) => `${key.slice(`band${number}`.length)} ${preset[key]}`).join(', ')}`);
+  }
+
+  // A band back to its defaults (Alt- or Ctrl-click on its handle).
+  resetBand(number) {
+    const band = this.bands.find((b) => b.number === number);
+    const automated = this.automation.automatedIds();
+    for (const id of Object.values(band.ids)) {
+      if (automated.has(id)) continue;
+      const value = this.quorbel.params[id].defaultValue;
+      this.block = this.quorbel.store(this.block, id, value);
+      this.engine.set(id, value);
+    }
+    this.settingsChanged();
     this.remember();
+    this.say(`Band ${number} is back at its defaults.`);
   }
 
   remember() {
@@ -222,7 +285,6 @@ class Studio {
       return;
     }
     this.change(id, parsed.value);
-    this.say(`${this.quorbel.params[id].name} = ${input.value}`);
   }
 
   moveBand(number, change, { live }) {
@@ -236,7 +298,10 @@ class Studio {
       this.engine.set(id, value);
     }
     this.settingsChanged(live);
-    if (!live) this.remember();
+    if (!live) {
+      this.remember();
+      if (band.ids.FrequencyHz !== undefined) this.sayBand(band.ids.FrequencyHz);
+    }
   }
 
   // A whole block, as the engine loads stored effect data.
@@ -261,12 +326,15 @@ class Studio {
   // Shows `block` (the settings, or what automation makes of them while it
   // plays) in the panels, the handles and the curves.
   settingsChanged(live = false, block = this.block) {
+    this.settledBlock = live ? null : block;
     const preset = JSON.parse(this.quorbel.presetText(block));
     const values = new Map(this.quorbel.params.map((p) => [p.id, this.quorbel.value(block, p.id)]));
+    this.shownBlock = block;
+    this.shownPreset = preset;
+    this.shownValues = values;
     this.panels.show(preset, this.quorbel.params, values, this.automation.automatedIds());
     this.view.showSettings(this.bandSettings(block));
-    this.requestCurves(live ? dragPoints : fullPoints, block);
-    this.shownBlock = block;
+    this.requestCurves(block);
   }
 
   // While automation plays, the settings as the worklet has them now.
@@ -293,9 +361,47 @@ class Studio {
 
   // --- curves -----------------------------------------------------------
 
-  requestCurves(points, block = this.block) {
+  // The curves of `block`, drawn at the next animation frame: however fast
+  // a handle moves, each frame draws the newest settings once.
+  requestCurves(block = this.block) {
+    this.curveBlock = block.slice();
+    document.body.dataset.curves = 'drawing';
+    if (this.curveFrame) return;
+    this.curveFrame = requestAnimationFrame(() => {
+      this.curveFrame = null;
+      this.drawCurves();
+    });
+  }
+
+  drawCurves() {
+    const block = this.curveBlock;
+    if (!block) return;
+    this.curveBlock = null;
     const sampleRate = this.audio.sampleRate;
-    this.pendingMeasure = { block: block.slice(), sampleRate, points };
+    let curves;
+    try {
+      curves = this.quorbel.bandResponse(block, sampleRate, curvePoints);
+    } catch (error) {
+      this.problem(`The response could not be computed: ${error.message}`);
+      return;
+    }
+    this.curves = { ...curves, sampleRate, points: curvePoints };
+    this.curveFrames += 1;
+    this.view.setNyquist(sampleRate / 2);
+    this.view.showCurves(curves);
+    this.panels.showStates(curves.bands);
+    const passing = curves.bands.map((b, i) => (b.enabled && !b.runs ? i + 1 : 0)).filter(Boolean);
+    this.passingNote = passing.length ? ` · band ${passing.join(', ')} passes through` : '';
+    $('curve-note').textContent = `Computed from the coefficients the plug-in runs at ${sampleRate} Hz${this.passingNote}`;
+    if (this.settledBlock === block || (this.settledBlock && sameBytes(this.settledBlock, block))) {
+      this.measureSettled(block, sampleRate);
+    }
+  }
+
+  // The impulse measurement of settings at rest, one at a time, the newest kept.
+  measureSettled(block, sampleRate) {
+    document.body.dataset.curves = 'measuring';
+    this.pendingMeasure = { block: block.slice(), sampleRate, points: curvePoints };
     this.sendMeasure();
   }
 
@@ -304,23 +410,66 @@ class Studio {
     const request = this.pendingMeasure;
     this.pendingMeasure = null;
     this.measuring = true;
-    document.body.dataset.curves = 'measuring';
     this.worker.postMessage({ type: Message.Measure, module: this.compiled, serial: ++this.measureSerial, ...request });
     this.lastRequest = request;
   }
 
   curvesArrived(message) {
     this.measuring = false;
-    if (message.type === Message.Curves) {
-      this.curves = { ...message, sampleRate: this.lastRequest.sampleRate, points: this.lastRequest.points };
-      this.view.setNyquist(this.lastRequest.sampleRate / 2);
-      this.view.showCurves(message);
-      $('curve-note').textContent = `Measured through the plug-in at ${this.lastRequest.sampleRate} Hz, ${this.lastRequest.points} points`;
-    } else {
+    const request = this.lastRequest;
+    // Only the measurement of what is on screen now replaces the computed sums.
+    const current = !this.pendingMeasure && !this.curveBlock && this.curves &&
+      request.sampleRate === this.curves.sampleRate && this.settledBlock && sameBytes(request.block, this.settledBlock);
+    if (message.type === Message.Curves && current) {
+      this.curves = { ...this.curves, frequencyHz: message.frequencyHz, midDb: message.midDb, sideDb: message.sideDb, measured: true };
+      this.view.showCurves(this.curves);
+      $('curve-note').textContent = `Measured through the plug-in at ${request.sampleRate} Hz, ${request.points} points${this.passingNote}`;
+    } else if (message.type !== Message.Curves) {
       this.problem(`The response could not be measured: ${message.text}`);
     }
     if (this.pendingMeasure) this.sendMeasure();
-    else document.body.dataset.curves = this.curves && this.curves.points === fullPoints ? 'ready' : 'measuring';
+    else if (current || message.type !== Message.Curves) document.body.dataset.curves = 'ready';
+  }
+
+  // --- listening ----------------------------------------------------------
+
+  // What a listener might take for part of an export is said with it.
+  listeningNote() {
+    const notes = [];
+    if (this.solo) notes.push(`band ${this.solo} soloed`);
+    const listen = Number($('listen').value);
+    if (listen !== Listen.Stereo) notes.push(listen === Listen.Mid ? 'mid only' : 'side only');
+    if ($('bypass').checked) notes.push('bypassed');
+    if (Number($('trim').value) !== 0) notes.push('a monitor trim');
+    return notes.length ? ` It holds the settings alone, not what you hear (${notes.join(', ')}).` : '';
+  }
+
+  sayExported(what) {
+    this.say(`Exported the ${what}.${this.listeningNote()}`);
+  }
+
+  toggleSolo(band) {
+    this.solo = this.solo === band ? 0 : band;
+    this.monitorChanged();
+  }
+
+  monitorChanged() {
+    const bypass = $('bypass').checked;
+    const matched = $('matched').checked;
+    const listen = Number($('listen').value);
+    const trimDb = Number($('trim').value);
+    $('trim-value').textContent = `${trimDb > 0 ? '+' : ''}${trimDb.toFixed(1)} dB`;
+    this.engine.setMonitor({ bypass, matched, solo: this.solo, listen, trimDb });
+    this.panels.showSolo(this.solo);
+    document.body.classList.toggle('bypassed', bypass);
+    const notes = [];
+    if (this.solo) notes.push(`SOLO band ${this.solo}: you hear only what band ${this.solo} changes`);
+    if (listen === Listen.Mid) notes.push('MID ONLY');
+    if (listen === Listen.Side) notes.push('SIDE ONLY');
+    const monitoring = notes.length > 0;
+    document.body.classList.toggle('monitoring', monitoring);
+    $('monitor-badge').hidden = !monitoring;
+    $('monitor-text').textContent = `${notes.join(' · ')} — listening only; presets and renders are not affected.`;
   }
 
   // --- audio ------------------------------------------------------------
@@ -328,25 +477,28 @@ class Studio {
   async loadAudio(file) {
     let audio;
     try {
-      audio = await decodeFile(file);
+      audio = await decodeFile(this.quorbel, file);
     } catch (error) {
       this.problem(`${error.message}. The audio is unchanged.`);
       return;
     }
-    await this.useAudio(audio);
+    await this.useAudio(shared(audio));
   }
 
   async useAudio(audio) {
     const wasPlaying = this.playing;
-    if (wasPlaying) this.stop();
+    if (wasPlaying) await this.stop();
     this.audio = audio;
-    await this.engine.use(audio.sampleRate, this.block);
+    await this.engine.use(audio.sampleRate);
     this.engine.setSource(audio.left, audio.right);
     this.audioChanged();
-    this.requestCurves(fullPoints);
+    this.requestCurves();
     const seconds = (audio.left.length / audio.sampleRate).toFixed(2);
     const mono = audio.channels === 1 ? ' Mono: played and rendered as centred stereo (the engine leaves mono untouched).' : '';
-    this.say(`Loaded ${audio.name}: ${seconds} s at ${audio.sampleRate} Hz.${mono}`);
+    const wide = audio.channels > 2
+      ? ` ${audio.channels} channels: the engine leaves blocks of more than two channels untouched, so Quorbel would not change this file; the studio plays and renders channels 1 and 2 as a stereo pair.`
+      : '';
+    this.say(`Loaded ${audio.name}: ${seconds} s at ${audio.sampleRate} Hz.${mono}${wide}`);
     if (wasPlaying) await this.play();
   }
 
@@ -358,32 +510,51 @@ class Studio {
   }
 
   async play() {
+    this.playing = true;
+    $('play').setAttribute('aria-pressed', 'true');
     try {
-      await this.engine.play(this.block);
+      await this.engine.play();
     } catch (error) {
+      this.playing = false;
+      $('play').setAttribute('aria-pressed', 'false');
       this.problem(`Cannot play: ${error.message}`);
       return;
     }
-    this.playing = true;
-    $('play').setAttribute('aria-pressed', 'true');
+    if (this.playing) this.analyser.start(this.engine.analysers);
   }
 
-  stop() {
-    this.engine.stop();
+  async stop() {
     this.playing = false;
     $('play').setAttribute('aria-pressed', 'false');
+    this.analyser.stop();
+    this.meters.rest();
+    this.showPosition(0);
     // Back to the settings themselves.
     if (this.automation.automatedIds().size > 0) this.settingsChanged();
+    await this.engine.stop();
   }
 
-  statusArrived({ frame, playing, levels }) {
-    this.meters.show(levels);
+  showPosition(frame) {
     const seconds = frame / this.audio.sampleRate;
-    $('position').textContent = `${seconds.toFixed(2)} s`;
+    const text = `${seconds.toFixed(2)} s`;
+    if ($('position').textContent !== text) $('position').textContent = text;
     $('seek').value = String(frame / Math.max(1, this.audio.left.length));
     this.automation.showPosition(seconds);
-    if (!playing && this.playing) this.stop();
-    if (this.playing && this.automation.automatedIds().size > 0) this.showAutomationAt(seconds);
+  }
+
+  statusArrived({ frame, playing, levels, overs, matchDb, current }) {
+    // Status written before the worklet took the last command says nothing of it.
+    if (!current || !this.playing) return;
+    this.meters.show(levels, overs);
+    this.showPosition(frame);
+    const match = `${matchDb > 0 ? '+' : ''}${matchDb.toFixed(1)} dB`;
+    if ($('match-value').textContent !== match) $('match-value').textContent = match;
+    if (!playing) {
+      // The end of the audio, without Loop.
+      this.stop();
+      return;
+    }
+    if (this.automation.automatedIds().size > 0) this.showAutomationAt(frame / this.audio.sampleRate);
   }
 
   async render() {
@@ -391,20 +562,43 @@ class Studio {
     button.disabled = true;
     const progress = $('render-progress');
     try {
-      const { wav, left, right } = await renderOffline(this.quorbel, this.audio, this.block, this.automation.lanesForRender(),
-        (fraction) => {
+      const { wav, left, right, peak, overs } = await renderOffline(this.quorbel, this.audio, this.block,
+        this.automation.lanesForRender(), (fraction) => {
           progress.value = fraction;
         });
-      this.lastRender = { left, right, sampleRate: this.audio.sampleRate };
+      this.lastRender = { left, right, sampleRate: this.audio.sampleRate, peak, overs };
       const base = this.audio.name.replace(/\.[^.]*$/, '').replace(/[^\w.-]+/g, '-') || 'audio';
       download(wav, `${base}-quorbel.wav`);
-      this.say(`Rendered ${this.audio.name} through Quorbel: ${base}-quorbel.wav (32-bit float, ${this.audio.sampleRate} Hz).`);
+      const peakDb = 20 * Math.log10(peak);
+      const peakText = peak > 0 ? `${peakDb > 0 ? '+' : ''}${peakDb.toFixed(1)} dBFS` : 'silence';
+      const report = `Rendered ${this.audio.name} through Quorbel: ${base}-quorbel.wav (32-bit float, ${this.audio.sampleRate} Hz), peak ${peakText}`;
+      if (overs > 0) {
+        this.problem(`${report}, ${overs} samples over 0 dBFS: they clip in any fixed-point file or output; lower a gain.${this.listeningNote()}`);
+      } else {
+        this.say(`${report}, no sample over 0 dBFS.${this.listeningNote()}`);
+      }
     } catch (error) {
       this.problem(`The render failed: ${error.message}`);
     } finally {
       button.disabled = false;
     }
   }
+}
+
+function sameBytes(a, b) {
+  return a.length === b.length && a.every((byte, i) => byte === b[i]);
+}
+
+// The audio in SharedArrayBuffers, which the worklet reads without a copy.
+function shared(audio) {
+  const copy = (samples) => {
+    const array = new Float32Array(new SharedArrayBuffer(4 * Math.max(1, samples.length)), 0, samples.length);
+    array.set(samples);
+    return array;
+  };
+  const left = copy(audio.left);
+  const right = audio.right === audio.left ? left : copy(audio.right);
+  return { ...audio, left, right };
 }
 
 const studio = new Studio();

@@ -6,9 +6,11 @@
 // TextDecoder: texts cross as UTF-8 through the small coders below.
 
 const wasiSuccess = 0;
+const wasiBadDescriptor = 8;
 
 // The module is standalone wasm: besides memory growth it asks only for the
-// environment (empty here) and for exit, which nothing calls.
+// environment (empty here), for exit, which nothing calls, and for reads of
+// a file descriptor, which nothing opens.
 function imports(memoryRef) {
   return {
     env: {
@@ -28,6 +30,10 @@ function imports(memoryRef) {
       },
       proc_exit(code) {
         throw new Error(`quorbel.wasm exited with ${code}`);
+      },
+      // The module reads files only from memory; a descriptor is never open.
+      fd_pread() {
+        return wasiBadDescriptor;
       },
     },
   };
@@ -250,10 +256,12 @@ export class QuorbelModule {
     };
   }
 
-  // The signal of `quorbel demo`: {left, right} at the rate.
-  demoSignal(sampleRate) {
+  // The signal of `quorbel demo`: {left, right} at the rate; with `mixed`,
+  // the studio's demo, its wide part laid over the rest.
+  demoSignal(sampleRate, mixed = false) {
     const framesAddress = this.exports.malloc(4);
-    const address = this.exports.quorbel_demo_signal(sampleRate, framesAddress);
+    const make = mixed ? this.exports.quorbel_studio_demo_signal : this.exports.quorbel_demo_signal;
+    const address = make(sampleRate, framesAddress);
     const frames = new Int32Array(this.memory.buffer, framesAddress, 1)[0];
     this.exports.free(framesAddress);
     if (address === 0) throw new Error('the demo signal could not be made');
@@ -272,9 +280,110 @@ export class QuorbelModule {
     return this.text(this.exports.quorbel_demo_preset());
   }
 
+  // {frequencyHz, bandDb: [4 arrays], midDb, sideDb, bands: [{enabled, side,
+  // runs, reason}]}: the response from the coefficients the effect runs, at
+  // the points `quorbel response` uses.
+  bandResponse(block, sampleRate, points) {
+    const text = this.withBlock(block, (address) => this.text(this.exports.quorbel_band_response(address, sampleRate, points)))[0];
+    const bands = JSON.parse(text);
+    if (!Array.isArray(bands)) throw new Error(bands.error);
+    const values = new Float64Array(this.memory.buffer, this.exports.quorbel_response_values(), 7 * points);
+    const curve = (i) => values.slice(i * points, (i + 1) * points);
+    return {
+      frequencyHz: curve(0),
+      bandDb: [curve(1), curve(2), curve(3), curve(4)],
+      midDb: curve(5),
+      sideDb: curve(6),
+      bands,
+    };
+  }
+
+  // {channels, problem}: the header's channel count (0 when unknown) and
+  // what `quorbel render` would refuse the bytes for, as its message, or
+  // null; decodedFrames, once the browser has decoded them (else -1).
+  checkAudioFile(bytes, name, decodedFrames = -1) {
+    const address = this.exports.malloc(Math.max(bytes.length, 1));
+    const channelsAddress = this.exports.malloc(4);
+    try {
+      this.bytes().set(bytes, address);
+      return this.withTexts([name], (nameAddress) => {
+        const problem = this.text(this.exports.quorbel_audio_check(address, bytes.length, nameAddress, decodedFrames, channelsAddress));
+        return { problem, channels: new Int32Array(this.memory.buffer, channelsAddress, 1)[0] };
+      });
+    } finally {
+      this.exports.free(address);
+      this.exports.free(channelsAddress);
+    }
+  }
+
+  // The monitor of what the listener hears; see StudioMonitor.h.
+  createMonitor(sampleRate) {
+    const handle = this.exports.quorbel_monitor_create(sampleRate);
+    if (handle === 0) throw new Error('no memory for the monitor');
+    return new Monitor(this, handle);
+  }
+
+  setMonitor(monitor, { bypass, matched, solo, listen, trimDb }) {
+    this.exports.quorbel_monitor_set(monitor.handle, bypass ? 1 : 0, matched ? 1 : 0, solo ? 1 : 0, listen, trimDb);
+  }
+
+  // Four float peaks, then the overs as a double, at `address`.
+  takeMonitorLevels(monitor, address) {
+    this.exports.quorbel_monitor_take_levels(monitor.handle, address, address + 16);
+  }
+
+  monitorMatchDb(monitor) {
+    return this.exports.quorbel_monitor_match_db(monitor.handle);
+  }
+
+  // {peak, overs} of `frames` frames of stereo at two addresses; `scratch`
+  // holds two doubles.
+  clipReport(leftAddress, rightAddress, frames, scratch) {
+    this.exports.quorbel_clip_report(leftAddress, rightAddress, frames, scratch);
+    const out = new Float64Array(this.memory.buffer, scratch, 2);
+    return { peak: out[0], overs: out[1] };
+  }
+
   // Peaks of left, right, mid and side over `frames` frames at two addresses.
   peakLevels(leftAddress, rightAddress, frames, outAddress) {
     this.exports.quorbel_peak_levels(leftAddress, rightAddress, frames, outAddress);
+  }
+}
+
+// The monitor's buffers as views, remade only when memory has grown.
+export class Monitor {
+  constructor(module, handle) {
+    this.module = module;
+    this.handle = handle;
+    this.maxFrames = 4096;
+    this.dryAddress = module.exports.quorbel_monitor_dry(handle);
+    this.alternativeAddress = module.exports.quorbel_monitor_alternative(handle);
+    this.analysisAddress = module.exports.quorbel_monitor_analysis(handle);
+    this.refreshViews();
+  }
+
+  refreshViews() {
+    const buffer = this.module.memory.buffer;
+    if (this.viewBuffer === buffer) return;
+    this.viewBuffer = buffer;
+    const view = (address, index) => new Float32Array(buffer, address + 4 * index * this.maxFrames, this.maxFrames);
+    this.dry = view(this.dryAddress, 0);
+    this.dryRight = view(this.dryAddress, 1);
+    this.alternative = view(this.alternativeAddress, 0);
+    this.alternativeRight = view(this.alternativeAddress, 1);
+    this.analysis = [0, 1, 2, 3].map((i) => view(this.analysisAddress, i));
+  }
+
+  // What is heard of the effect's output, in place in the effect's buffer.
+  process(effect, frames) {
+    const left = effect.samplesAddress;
+    const right = effect.samplesAddress + 4 * effect.maxFrames;
+    this.module.exports.quorbel_monitor_process(this.handle, left, right, frames, left, right);
+  }
+
+  destroy() {
+    this.module.exports.quorbel_monitor_destroy(this.handle);
+    this.handle = 0;
   }
 }
 

@@ -3,13 +3,20 @@
 // it. Each render quantum is one Execute on views into the module's memory
 // (two at the loop point, so that every block starts where the audio is);
 // automation is sent before each block at the block's first frame, as
-// `quorbel render --automate` sends it. process() allocates nothing and
-// posts nothing: position and levels go to the page through shared memory.
+// `quorbel render --automate` sends it. What is heard is made from the
+// effect's output by the module's monitor (bypass, solo, mid or side only,
+// trim); a band's solo is the effect's output less that of a second effect
+// with the same settings but that band off. process() allocates nothing and
+// posts nothing: position, levels and the serial of the last transport
+// command go to the page through shared memory.
+//
+// Outputs: 0, the heard stereo; 1, four channels for the analyser: mid and
+// side after the effect, then before it.
 
-import { Message, processorName, statusLayout } from './messages.js';
+import { Listen, Message, processorName, statusLayout } from './messages.js';
 import { QuorbelModule } from './quorbel-module.js';
 
-const statusEveryFrames = 1600; // about 30 times a second at 48 kHz
+const statusEverySeconds = 1 / 30;
 
 class QuorbelProcessor extends AudioWorkletProcessor {
   constructor(options) {
@@ -17,40 +24,64 @@ class QuorbelProcessor extends AudioWorkletProcessor {
     const { module, block, status } = options.processorOptions;
     this.status = new Float64Array(status);
     this.quorbel = QuorbelModule.instantiate(module);
+    this.block = block;
     this.effect = this.quorbel.createEffect(sampleRate, block);
-    this.levelsAddress = this.quorbel.exports.malloc(16);
-    this.dryAddress = this.quorbel.exports.malloc(2 * 4 * 128);
+    this.monitor = this.quorbel.createMonitor(sampleRate);
+    this.soloEffect = null;
+    this.soloBand = 0;
+    this.soloEnabledId = -1;
+    this.lanes = new Map();
+    this.levelsAddress = this.quorbel.exports.malloc(16 + 8);
     this.refreshViews();
     this.left = new Float32Array(0);
     this.right = new Float32Array(0);
     this.frame = 0;
     this.playing = false;
     this.loop = true;
-    this.bypass = false;
-    this.peaks = new Float32Array(4);
+    this.serial = 0;
     this.sinceStatus = 0;
+    this.statusEvery = Math.round(sampleRate * statusEverySeconds);
+    this.monitorSettings = { bypass: false, matched: false, solo: 0, listen: Listen.Stereo, trimDb: 0 };
     this.port.onmessage = (event) => this.receive(event.data);
+    // A state to start from, as the messages would set it: {left, right,
+    // monitor, loop}; it starts playing. For an offline context, whose
+    // rendering would not wait for messages.
+    const initial = options.processorOptions.initial;
+    if (initial) {
+      this.receive({ type: Message.Source, left: initial.left, right: initial.right });
+      if (initial.monitor) this.receive({ type: Message.Monitor, serial: 0, ...initial.monitor });
+      this.receive({ type: Message.Transport, serial: 0, playing: true, loop: initial.loop ?? false });
+    }
     this.port.postMessage({ type: Message.Ready });
   }
 
   refreshViews() {
     this.effect.refreshViews();
+    this.soloEffect?.refreshViews();
+    this.monitor.refreshViews();
     const buffer = this.quorbel.memory.buffer;
     if (this.viewBuffer === buffer) return;
     this.viewBuffer = buffer;
     this.levels = new Float32Array(buffer, this.levelsAddress, 4);
-    this.dryLeft = new Float32Array(buffer, this.dryAddress, 128);
-    this.dryRight = new Float32Array(buffer, this.dryAddress + 4 * 128, 128);
+    this.overs = new Float64Array(buffer, this.levelsAddress + 16, 1);
+  }
+
+  problem(text) {
+    this.port.postMessage({ type: Message.Problem, text });
   }
 
   receive(message) {
     switch (message.type) {
       case Message.Set:
+        this.block = this.quorbel.store(this.block, message.id, message.value);
         this.effect.set(message.id, message.value);
+        if (this.soloEffect && message.id !== this.soloEnabledId) this.soloEffect.set(message.id, message.value);
         break;
       case Message.Block: {
+        this.block = message.block;
         const result = this.effect.loadBlock(message.block);
-        if (result !== 1) this.port.postMessage({ type: Message.Problem, text: `the plug-in refused the block (${result})` });
+        if (result !== 1) this.problem(`the plug-in refused the block (${result})`);
+        if (this.soloEffect) this.soloEffect.loadBlock(this.withoutSoloBand(message.block));
         break;
       }
       case Message.Source:
@@ -61,16 +92,25 @@ class QuorbelProcessor extends AudioWorkletProcessor {
       case Message.Transport:
         this.playing = message.playing;
         this.loop = message.loop;
+        this.serial = message.serial;
+        this.writeStatus();
         break;
       case Message.Seek:
         this.frame = Math.max(0, Math.min(message.frame, this.left.length));
+        this.serial = message.serial;
+        this.writeStatus();
         break;
-      case Message.Bypass:
-        this.bypass = message.on;
+      case Message.Monitor:
+        this.monitorSettings = message;
+        this.useSolo(message.solo);
+        this.quorbel.setMonitor(this.monitor, message);
         break;
       case Message.Automate: {
+        if (message.times.length === 0) this.lanes.delete(message.id);
+        else this.lanes.set(message.id, message);
         const problem = this.effect.automate(message.id, message.times, message.values);
-        if (problem !== null) this.port.postMessage({ type: Message.Problem, text: problem });
+        if (problem !== null) this.problem(problem);
+        if (this.soloEffect && message.id !== this.soloEnabledId) this.soloEffect.automate(message.id, message.times, message.values);
         break;
       }
       default:
@@ -78,38 +118,96 @@ class QuorbelProcessor extends AudioWorkletProcessor {
     }
   }
 
-  // Frames [from, from + count) of the source through the effect into
-  // output[offset...].
-  runBlock(output, offset, from, count) {
+  withoutSoloBand(block) {
+    return this.quorbel.store(block, this.soloEnabledId, 0);
+  }
+
+  // A second effect for the solo of `band` (0: none), made here, outside
+  // process(), with the settings and automation of the first but the band off.
+  useSolo(band) {
+    if (band === this.soloBand) return;
+    this.soloEffect?.destroy();
+    this.soloEffect = null;
+    this.soloBand = band;
+    if (band === 0) return;
+    const id = this.quorbel.param(`band${band}Enabled`).id;
+    this.soloEnabledId = id;
+    this.soloEffect = this.quorbel.createEffect(sampleRate, this.withoutSoloBand(this.block));
+    for (const lane of this.lanes.values()) {
+      if (lane.id !== id) this.soloEffect.automate(lane.id, lane.times, lane.values);
+    }
     this.refreshViews();
-    const { left, right } = this.effect;
+  }
+
+  // Frames [from, from + count) of the source through the effect, and what
+  // is heard of it into output[offset...].
+  runBlock(output, analysis, offset, from, count) {
+    this.refreshViews();
+    const left = this.effect.left;
+    const right = this.effect.right;
+    const dry = this.monitor.dry;
+    const dryRight = this.monitor.dryRight;
     for (let i = 0; i < count; i++) {
       left[i] = this.left[from + i];
       right[i] = this.right[from + i];
-      this.dryLeft[i] = left[i];
-      this.dryRight[i] = right[i];
+      dry[i] = left[i];
+      dryRight[i] = right[i];
+    }
+    if (this.soloEffect) {
+      const solo = this.soloEffect;
+      for (let i = 0; i < count; i++) {
+        solo.left[i] = left[i];
+        solo.right[i] = right[i];
+      }
+      solo.process(count, from);
+      this.refreshViews();
+      const alternative = this.monitor.alternative;
+      const alternativeRight = this.monitor.alternativeRight;
+      for (let i = 0; i < count; i++) {
+        alternative[i] = solo.left[i];
+        alternativeRight[i] = solo.right[i];
+      }
     }
     this.effect.process(count, from);
     this.refreshViews();
-    const outLeft = this.bypass ? this.dryLeft : this.effect.left;
-    const outRight = this.bypass ? this.dryRight : this.effect.right;
+    // In place: the heard signal replaces the effect's output in its buffer.
+    this.monitor.process(this.effect, count);
+    this.refreshViews();
+    const heardLeft = this.effect.left;
+    const heardRight = this.effect.right;
     for (let i = 0; i < count; i++) {
-      output[0][offset + i] = outLeft[i];
-      output[1][offset + i] = outRight[i];
+      output[0][offset + i] = heardLeft[i];
+      output[1][offset + i] = heardRight[i];
     }
-    this.quorbel.peakLevels(
-      this.bypass ? this.dryAddress : this.effect.samplesAddress,
-      this.bypass ? this.dryAddress + 4 * 128 : this.effect.samplesAddress + 4 * this.effect.maxFrames,
-      count,
-      this.levelsAddress,
-    );
-    for (let c = 0; c < 4; c++) this.peaks[c] = Math.max(this.peaks[c], this.levels[c]);
+    if (analysis && analysis.length === 4) {
+      const channels = this.monitor.analysis;
+      for (let c = 0; c < 4; c++) {
+        const from = channels[c];
+        const to = analysis[c];
+        for (let i = 0; i < count; i++) to[offset + i] = from[i];
+      }
+    }
+  }
+
+  writeStatus() {
+    const status = this.status;
+    this.quorbel.takeMonitorLevels(this.monitor, this.levelsAddress);
+    this.refreshViews();
+    status[statusLayout.frame] = this.frame;
+    status[statusLayout.playing] = this.playing ? 1 : 0;
+    for (let c = 0; c < 4; c++) status[statusLayout.levels + c] = this.levels[c];
+    status[statusLayout.overs] = this.overs[0];
+    status[statusLayout.matchDb] = this.quorbel.monitorMatchDb(this.monitor);
+    status[statusLayout.serial] = this.serial;
+    status[statusLayout.updates] += 1;
   }
 
   process(inputs, outputs) {
     const output = outputs[0];
+    const analysis = outputs[1];
     const quantum = output[0].length;
     let written = 0;
+    const wasPlaying = this.playing;
     if (this.playing && this.left.length > 0) {
       while (written < quantum) {
         if (this.frame >= this.left.length) {
@@ -120,7 +218,7 @@ class QuorbelProcessor extends AudioWorkletProcessor {
           this.frame = 0;
         }
         const count = Math.min(quantum - written, this.left.length - this.frame);
-        this.runBlock(output, written, this.frame, count);
+        this.runBlock(output, analysis, written, this.frame, count);
         this.frame += count;
         written += count;
       }
@@ -128,16 +226,12 @@ class QuorbelProcessor extends AudioWorkletProcessor {
     for (let i = written; i < quantum; i++) {
       output[0][i] = 0;
       output[1][i] = 0;
+      if (analysis) for (let c = 0; c < analysis.length; c++) analysis[c][i] = 0;
     }
     this.sinceStatus += quantum;
-    if (this.sinceStatus >= statusEveryFrames) {
+    if (this.sinceStatus >= this.statusEvery || wasPlaying !== this.playing) {
       this.sinceStatus = 0;
-      const status = this.status;
-      status[statusLayout.frame] = this.frame;
-      status[statusLayout.playing] = this.playing ? 1 : 0;
-      for (let c = 0; c < 4; c++) status[statusLayout.levels + c] = this.peaks[c];
-      status[statusLayout.updates] += 1;
-      this.peaks.fill(0);
+      this.writeStatus();
     }
     return true;
   }
