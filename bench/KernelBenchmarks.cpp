@@ -124,6 +124,47 @@ void BM_BandChain(benchmark::State& state)
 }
 BENCHMARK(BM_BandChain)->Arg(64)->Arg(256)->Arg(1024);
 
+// The same four bands gliding, each toward a design a little off its own,
+// as after a change of every band: the glides aimed, and the loop that runs
+// the first 64 samples of a block after such a change.
+void BM_BandChainGliding(benchmark::State& state)
+{
+    filters::PlainFilter<ButterworthHighShelfDesign> processing1;
+    filters::RampedFilter<ButterworthHighShelfDesign> holder1;
+    designBand(processing1, holder1, 5000.0, 3.0);
+    filters::PlainFilter<ButterworthLowShelfDesign> processing4;
+    filters::RampedFilter<ButterworthLowShelfDesign> holder4;
+    designBand(processing4, holder4, 120.0, -3.0);
+    PeakingSection section2;
+    section2.zeroAll();
+    section2.updateCoefficients(3.0f, 1000.0f, 1.0f, static_cast<float>(kSampleRate));
+    PeakingSection section3;
+    section3.zeroAll();
+    section3.updateCoefficients(-3.0f, 500.0f, 1.0f, static_cast<float>(kSampleRate));
+
+    std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 5);
+    BandChain chain;
+    chain.useBuffers(samples.data(), samples.data());
+    chain.setAtOnce(0, processing1.core().chain.stages[0], false, true);
+    chain.setAtOnce(1, section2, false, true);
+    chain.setAtOnce(2, section3, false, true);
+    chain.setAtOnce(3, processing4.core().chain.stages[0], false, true);
+    designBand(processing1, holder1, 5100.0, 3.0);
+    designBand(processing4, holder4, 125.0, -3.0);
+    section2.updateCoefficients(3.5f, 1000.0f, 1.0f, static_cast<float>(kSampleRate));
+    section3.updateCoefficients(-3.5f, 500.0f, 1.0f, static_cast<float>(kSampleRate));
+    for (auto _ : state) {
+        chain.glideTo(0, processing1.core().chain.stages[0]);
+        chain.glideTo(1, section2);
+        chain.glideTo(2, section3);
+        chain.glideTo(3, processing4.core().chain.stages[0]);
+        chain.run(static_cast<int>(samples.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BandChainGliding)->Arg(64);
+
 // Execute with every band off: the two scratch buffers and the conversion
 // into mid and side and back. No refill: each round trip scales the block by
 // 2 k^2 = 0.99999994, which keeps it far from the subnormals for the length
