@@ -469,6 +469,47 @@ TEST(MovingSettings, EveryKindOfChangeGlidesOrFadesAsTheReferenceDoes)
     }
 }
 
+// A glide goes on across blocks: a block cut into pieces, the change sent
+// before the first, sounds bit for bit as the whole block does, whatever
+// the pieces.
+TEST(MovingSettings, AGlideCutIntoBlocksSoundsAsOneBlock)
+{
+    const std::vector<float> left = noiseSignal(8192, 48000.0, 21, false);
+    const std::vector<float> right = noiseSignal(8192, 48000.0, 22, false);
+    for (const Schedule& schedule : schedules()) {
+        std::vector<float> outputs[2];
+        for (int cut = 0; cut < 2; ++cut) {
+            QuorbelSession host;
+            ASSERT_TRUE(host.start(48000));
+            for (const AkPluginParamID enable : kEnables) {
+                if (enable != schedule.band.enabled) host.set(enable, 0.0f);
+            }
+            for (std::size_t start = 0; start < left.size(); start += 1024) {
+                sendSettings(host, schedule.band, schedule.at(start, left.size()));
+                const std::vector<std::size_t> pieces =
+                    cut == 0 ? std::vector<std::size_t>{1024} : std::vector<std::size_t>{1, 62, 1, 100, 860};
+                std::size_t at = start;
+                for (const std::size_t piece : pieces) {
+                    const auto count = static_cast<AkUInt16>(piece);
+                    HostBlock block(2, count, count);
+                    for (std::size_t i = 0; i < piece; ++i) {
+                        block.channel(0)[i] = left[at + i];
+                        block.channel(1)[i] = right[at + i];
+                    }
+                    host.execute(block);
+                    for (std::size_t i = 0; i < piece; ++i) {
+                        outputs[cut].push_back(block.channel(0)[i]);
+                        outputs[cut].push_back(block.channel(1)[i]);
+                    }
+                    at += piece;
+                }
+            }
+        }
+        EXPECT_EQ(std::memcmp(outputs[0].data(), outputs[1].data(), outputs[0].size() * sizeof(float)), 0)
+            << schedule.name;
+    }
+}
+
 // The click a change adds: the output's energy above 4 kHz against its whole
 // energy, after the first half second, on an input that holds next to
 // nothing there (-96 dB). A band that jumped at the block edge, the way the
