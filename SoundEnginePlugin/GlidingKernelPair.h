@@ -47,12 +47,26 @@ void storeGlidingLane(const GlidingRecursion<Vector>& pair, int lane, Kernel& ba
     band.wetDelta = pair.wetDelta[lane];
 }
 
+// Both lanes at once, each vector built from its two values.
 template <typename Pair, typename Kernel>
 Pair pairOf(const Kernel& first, const Kernel& second)
 {
+    using Vector = decltype(Pair{}.x1);
+    const auto both = [](auto a, auto b) { return Vector{a, b}; };
     Pair pair{};
-    loadGlidingLane(pair, 0, first);
-    loadGlidingLane(pair, 1, second);
+    pair.from = {both(first.from.b0, second.from.b0), both(first.from.b1, second.from.b1),
+                 both(first.from.b2, second.from.b2), both(first.from.a1, second.from.a1),
+                 both(first.from.a2, second.from.a2)};
+    pair.delta = {both(first.delta.b0, second.delta.b0), both(first.delta.b1, second.delta.b1),
+                  both(first.delta.b2, second.delta.b2), both(first.delta.a1, second.delta.a1),
+                  both(first.delta.a2, second.delta.a2)};
+    pair.steps = both(first.steps, second.steps);
+    pair.x1 = both(first.x1, second.x1);
+    pair.x2 = both(first.x2, second.x2);
+    pair.y1 = both(first.y1, second.y1);
+    pair.y2 = both(first.y2, second.y2);
+    pair.wet = both(first.wet, second.wet);
+    pair.wetDelta = both(first.wetDelta, second.wetDelta);
     return pair;
 }
 
