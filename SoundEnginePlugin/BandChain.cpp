@@ -356,6 +356,7 @@ void BandChain::glideTo(int band, const Design& to)
     setDesign(restKernel<Design>(*this, band), to);
     stopping &= ~bit;
     switching &= ~bit;
+    passing &= ~bit;
     beginMotion(band, 1.0f);
 }
 
@@ -367,6 +368,7 @@ void BandChain::fadeIn(int band, const Design& to, bool side)
     onSide = side ? onSide | bit : onSide & ~bit;
     stopping &= ~bit;
     switching &= ~bit;
+    passing &= ~bit;
     startAfresh(band);
     beginMotion(band, 1.0f);
 }
@@ -379,7 +381,39 @@ void BandChain::fadeOutAndMove(int band, const Design& to)
     setDesign(restKernel<Design>(*this, band), to);
     stopping |= bit;
     switching |= bit;
+    passing &= ~bit;
     beginMotion(band, 0.0f);
+}
+
+template <class Design>
+void BandChain::glideIn(int band, const Design& through, const Design& to, bool side)
+{
+    const unsigned bit = 1u << band;
+    setDesign(restKernel<Design>(*this, band), through);
+    onSide = side ? onSide | bit : onSide & ~bit;
+    stopping &= ~bit;
+    switching &= ~bit;
+    passing &= ~bit;
+    startAfresh(band);
+    if (band == 0 || band == 3) {
+        (band == 0 ? gliding1 : gliding4).wet = 1.0;
+    } else {
+        (band == 1 ? gliding2 : gliding3).wet = 1.0f;
+    }
+    setDesign(restKernel<Design>(*this, band), to);
+    beginMotion(band, 1.0f);
+}
+
+template <class Design>
+void BandChain::glideOut(int band, const Design& through)
+{
+    const unsigned bit = 1u << band;
+    if (!has(moving, band)) beginMotion(band, 1.0f);
+    setDesign(restKernel<Design>(*this, band), through);
+    stopping |= bit;
+    switching &= ~bit;
+    passing |= bit;
+    beginMotion(band, 1.0f);
 }
 
 void BandChain::fadeOut(int band)
@@ -387,6 +421,7 @@ void BandChain::fadeOut(int band)
     const unsigned bit = 1u << band;
     stopping |= bit;
     switching &= ~bit;
+    passing &= ~bit;
     beginMotion(band, 0.0f);
 }
 
@@ -410,12 +445,15 @@ void BandChain::stopAtOnce(int band)
     moving &= ~bit;
     stopping &= ~bit;
     switching &= ~bit;
+    passing &= ~bit;
 }
 
 template void BandChain::glideTo(int, const filters::SosStage&);
 template void BandChain::glideTo(int, const PeakingSection&);
 template void BandChain::fadeIn(int, const filters::SosStage&, bool);
 template void BandChain::fadeIn(int, const PeakingSection&, bool);
+template void BandChain::glideIn(int, const PeakingSection&, const PeakingSection&, bool);
+template void BandChain::glideOut(int, const PeakingSection&);
 template void BandChain::fadeOutAndMove(int, const filters::SosStage&);
 template void BandChain::fadeOutAndMove(int, const PeakingSection&);
 template void BandChain::setAtOnce(int, const filters::SosStage&, bool, bool);
@@ -436,7 +474,7 @@ void BandChain::settleAndClear()
     // The biases go on from wherever the glides took them.
     if (has(moving, 0)) band1.bias = gliding1.bias;
     if (has(moving, 3)) band4.bias = gliding4.bias;
-    moving = stopping = switching = 0;
+    moving = stopping = switching = passing = 0;
     band1.clearMemory();
     band2.clearMemory();
     band3.clearMemory();
@@ -466,6 +504,12 @@ void BandChain::finishMotions()
         const auto index = static_cast<std::size_t>(band);
         if (!has(moving, band) || remaining[index] > 0) continue;
         const unsigned bit = 1u << band;
+        if (has(passing, band)) {
+            // At the design that passes its input: now fade out what is left.
+            passing &= ~bit;
+            beginMotion(band, 0.0f);
+            continue;
+        }
         if (has(stopping, band)) {
             stopping &= ~bit;
             if (has(switching, band)) {

@@ -45,6 +45,7 @@ struct BandChain {
     std::array<int, kBandCount> remaining{};  // samples left of each moving band's glide
     unsigned stopping = 0;   // bit b: band b + 1 stops when its fade out ends
     unsigned switching = 0;  // and then starts afresh on the other signal
+    unsigned passing = 0;    // glides out to a design that passes its input, then fades out
     unsigned onSide = 0;     // bit b: band b + 1 runs on the side signal
 
     static constexpr bool runsIn(unsigned running, int band) { return (running >> band & 1u) != 0; }
@@ -70,6 +71,15 @@ struct BandChain {
     template <class Design>
     void fadeOutAndMove(int band, const Design& to);
     void fadeOut(int band);
+    // A band whose designs include one that passes its input through (a
+    // bell at 0 dB) need not fade in: it starts from silence as that design,
+    // whose output is then its input, and glides to `to`. Going out, it
+    // glides to `through`; what its memory still holds of the old design
+    // then fades out over another glide's length, and it stops.
+    template <class Design>
+    void glideIn(int band, const Design& through, const Design& to, bool side);
+    template <class Design>
+    void glideOut(int band, const Design& through);
 
     // The same changes, in effect at once: before any audio has been heard
     // there is nothing to glide from.

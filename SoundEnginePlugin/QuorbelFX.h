@@ -54,6 +54,9 @@ private:
     void ApplySettingChanges();
     void UpdateButterworthBand(int slot, const BandSettings& before, const BandSettings& after);
     void UpdatePeakingBand(int slot, const BandSettings& before, const BandSettings& after);
+    void StopPeakingBand(int chained, const BandSettings& before);
+    // The bell at 0 dB with these settings' frequency and Q.
+    PeakingSection PassingBell(const BandSettings& settings) const;
     // Tells the chain what band `band` (0 to 3) is to do now; `renewed`: its
     // objects are new, which a change taken at once starts from silence.
     template <class Design>

@@ -51,13 +51,16 @@ void QuorbelFX::UpdateButterworthBand(int slot, const BandSettings& before, cons
     RetargetBand(chained, runs, after.onSide(), runs ? band.stages->stages[0] : filters::SosStage{}, renewed);
 }
 
+// A bell at 0 dB passes its input through, so a bell switched on or off, or
+// made to pass through by settings that have no stable section, glides its
+// gain from or to 0 dB at its frequency and Q instead of fading.
 void QuorbelFX::UpdatePeakingBand(int slot, const BandSettings& before, const BandSettings& after)
 {
     const auto index = static_cast<std::size_t>(slot);
     PeakingSection*& section = peakingSections_[index];
     const int chained = slot + 1;
     if (!after.on()) {
-        if (before.on()) RetargetBand(chained, false, after.onSide(), PeakingSection{}, false);
+        if (before.on()) StopPeakingBand(chained, before);
         return;
     }
     if (section == nullptr) {
@@ -68,7 +71,41 @@ void QuorbelFX::UpdatePeakingBand(int slot, const BandSettings& before, const Ba
         return;
     }
     const bool runs = DesignPeakingBand(slot, after);
+    if (heard_ && !runs) {
+        StopPeakingBand(chained, before);
+        return;
+    }
+    if (heard_ && runs && !chain_.runs(chained)) {
+        const PeakingSection through = PassingBell(after);
+        if (through.hasStableCoefficients()) {
+            chain_.glideIn(chained, through, *section, after.onSide());
+            return;
+        }
+    }
     RetargetBand(chained, runs, after.onSide(), runs ? *section : PeakingSection{}, false);
+}
+
+// A band that runs glides out through its own frequency and Q at 0 dB.
+void QuorbelFX::StopPeakingBand(int chained, const BandSettings& before)
+{
+    const bool stopping = chain_.has(chain_.stopping, chained) && !chain_.has(chain_.switching, chained);
+    if (!heard_ || !chain_.runs(chained) || stopping) {
+        RetargetBand(chained, false, before.onSide(), PeakingSection{}, false);
+        return;
+    }
+    const PeakingSection through = PassingBell(before);
+    if (before.on() && through.hasStableCoefficients() && !chain_.has(chain_.switching, chained)) {
+        chain_.glideOut(chained, through);
+    } else {
+        chain_.fadeOut(chained);
+    }
+}
+
+PeakingSection QuorbelFX::PassingBell(const BandSettings& settings) const
+{
+    PeakingSection bell{};
+    bell.updateCoefficients(0.0f, settings.frequencyHz, settings.q, static_cast<float>(sampleRate_));
+    return bell;
 }
 
 }  // namespace quorbel

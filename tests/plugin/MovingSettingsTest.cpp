@@ -195,6 +195,7 @@ public:
     void change(const BandSetting& s, double fs)
     {
         if (last_ && std::memcmp(&*last_, &s, sizeof s) == 0) return;
+        const std::optional<BandSetting> previous = last_;
         last_ = s;
         const Biquad design = designed(s, fs);
         if (!heard_) {
@@ -205,19 +206,34 @@ public:
             wet_ = 1.0;
             return;
         }
+        // A bell passes its input through at 0 dB: one switched on starts
+        // there from silence and glides to its gain; one switched off glides
+        // to 0 dB at its frequency and Q, then fades out and stops.
         if (!running_) {
-            if (s.on) start(design, s.side);
+            if (s.on && s.kind == Kind::Peaking) {
+                start(designed(atZeroDb(s), fs), s.side);
+                wet_ = 1.0;
+                target_ = design;
+                aim(1.0);
+            } else if (s.on) {
+                start(design, s.side);
+            }
             return;
         }
         if (!s.on) {
-            if (!stopping_ || switching_) {
+            if (s.kind == Kind::Peaking && !switching_ && !stopping_) {
+                stopping_ = passing_ = true;
+                target_ = designed(atZeroDb(*previous), fs);
+                aim(1.0);
+            } else if (!stopping_ || switching_) {
                 stopping_ = true;
-                switching_ = false;
+                switching_ = passing_ = false;
                 aim(0.0);
             }
             return;
         }
         target_ = design;
+        passing_ = false;
         if (s.side != side_) {
             stopping_ = switching_ = true;
             aim(0.0);
@@ -228,6 +244,12 @@ public:
     }
 
     void heard() { heard_ = true; }
+
+    static BandSetting atZeroDb(BandSetting s)
+    {
+        s.gainDb = 0.0f;
+        return s;
+    }
 
     void step(double& mid, double& side)
     {
@@ -246,7 +268,10 @@ public:
         x = x + wet_ * (y - x);
         if (remaining_ > 0 && --remaining_ == 0) {
             now_ = target_;
-            if (!stopping_) {
+            if (passing_) {
+                passing_ = false;
+                aim(0.0);
+            } else if (!stopping_) {
                 wet_ = 1.0;
             } else if (switching_) {
                 start(target_, !side_);
@@ -267,7 +292,7 @@ private:
     {
         clearHistory();
         running_ = true;
-        stopping_ = switching_ = false;
+        stopping_ = switching_ = passing_ = false;
         side_ = side;
         now_ = target_ = design;
         wet_ = 0.0;
@@ -279,7 +304,7 @@ private:
     Biquad now_{}, target_{}, delta_{};
     double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0, wet_ = 1, wetDelta_ = 0;
     int remaining_ = 0;
-    bool heard_ = false, running_ = false, side_ = false, stopping_ = false, switching_ = false;
+    bool heard_ = false, running_ = false, side_ = false, stopping_ = false, switching_ = false, passing_ = false;
 };
 
 // A band whose settings follow a schedule: the others are off.
@@ -440,7 +465,7 @@ const std::vector<Schedule>& schedules()
         {"band 4 high pass switched on and off", kBand4,
          jumps(kHighPass300, {false, false, Kind::HighPass, 300, 0, 1}), kFadeClickBoundDb},
         {"band 2 peaking switched on and off", kBand2,
-         jumps({true, false, Kind::Peaking, 700, 9, 1}, {false, false, Kind::Peaking, 700, 9, 1}), kFadeClickBoundDb},
+         jumps({true, false, Kind::Peaking, 700, 9, 1}, {false, false, Kind::Peaking, 700, 9, 1})},
         {"band 1 low pass 2 kHz and high shelf +6 dB by turns", kBand1,
          jumps({true, false, Kind::LowPass, 2000, 6, 1}, {true, false, Kind::HighShelf, 2000, 6, 1})},
         {"band 1 low shelf +9 dB moved between mid and side", kBand1,
