@@ -122,14 +122,14 @@ arm64:
 test-arm64: arm64
 	$(CTEST) --test-dir $(BUILD_ARM64) --output-on-failure -j $(JOBS) --timeout 300
 
-# The studio: the plug-in's sources built with Emscripten into quorbel.wasm
-# (and golden.wasm for the tests), installed with the page next to the tool
+# The studio: the plug-in's sources built with Emscripten into quorbel.wasm,
+# installed with the page next to the tool
 # as $(BUILD)/studio/, which `quorbel studio` serves.
 studio: setup build
 	@scripts/setup web
 	emcmake $(CMAKE) -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=Release \
 	  -DQUORBEL_BUILD_TESTS=OFF -DQUORBEL_BUILD_TOOLS=OFF -DQUORBEL_BUILD_BENCH=OFF -Wno-dev >/dev/null
-	$(CMAKE) --build $(BUILD_WEB) -j $(JOBS) --target quorbel_studio_module quorbel_golden_module
+	$(CMAKE) --build $(BUILD_WEB) -j $(JOBS) --target quorbel_studio_module
 	rm -rf $(BUILD)/studio.new && mkdir -p $(BUILD)/studio.new
 	cp -R studio/page/. $(BUILD)/studio.new/ && cp $(BUILD_WEB)/quorbel.wasm $(BUILD)/studio.new/
 	rm -rf $(BUILD)/studio && mv $(BUILD)/studio.new $(BUILD)/studio
@@ -137,6 +137,7 @@ studio: setup build
 # puppeteer-core from the lock file, with every install script skipped: no
 # package may fetch a browser. The tests use Debian's Chromium.
 test-web: studio
+	$(CMAKE) --build $(BUILD_WEB) -j $(JOBS) --target quorbel_golden_module
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 	QUORBEL_BUILD=$(abspath $(BUILD)) QUORBEL_BUILD_WEB=$(abspath $(BUILD_WEB)) node --test --test-concurrency=1 tests/web/
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "lv2/Lv2Ports.h"
-#include "tools/quorbel/DemoSignal.h"
-#include "tools/quorbel/PresetCodec.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/DemoSignal.h"
+#include "toolkit/PresetCodec.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::lv2 {
 

@@ -5,7 +5,7 @@
 
 #include <sndfile.h>
 
-#include "tools/quorbel/DeclaredFrames.h"
+#include "toolkit/DeclaredFrames.h"
 
 namespace quorbel::studio {
 

@@ -9,7 +9,7 @@
 #include "filters/ButterworthDesigns.h"
 #include "filters/PlainFilter.h"
 #include "filters/RampedFilter.h"
-#include "tools/quorbel/ResponseMeasurement.h"
+#include "toolkit/ResponseMeasurement.h"
 
 namespace quorbel::studio {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/quorbel/PresetCodec.h"
+#include "toolkit/PresetCodec.h"
 
 namespace quorbel::studio {
 

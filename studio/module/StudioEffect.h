@@ -16,7 +16,7 @@
 #include "hostkit/HostBlock.h"
 #include "hostkit/HostSession.h"
 #include "hostkit/SettingAutomation.h"
-#include "tools/quorbel/PresetCodec.h"
+#include "toolkit/PresetCodec.h"
 
 namespace quorbel::studio {
 

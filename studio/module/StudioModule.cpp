@@ -23,12 +23,12 @@
 #include "studio/module/StudioEffect.h"
 #include "studio/module/StudioMonitor.h"
 #include "hostkit/SettingAutomation.h"
-#include "tools/quorbel/DemoSignal.h"
-#include "tools/quorbel/LoadedPlugin.h"
-#include "tools/quorbel/PresetCodec.h"
-#include "tools/quorbel/ResponseMeasurement.h"
-#include "tools/quorbel/SettingValue.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/DemoSignal.h"
+#include "toolkit/QuorbelPlugin.h"
+#include "toolkit/PresetCodec.h"
+#include "toolkit/ResponseMeasurement.h"
+#include "toolkit/SettingValue.h"
+#include "toolkit/ToolError.h"
 
 #include <nlohmann/json.hpp>
 
@@ -58,9 +58,9 @@ const char* keep(std::string text)
 }
 
 // The plug-in as this module links it, found once through the list head.
-const quorbel::tool::LoadedPlugin& plugin()
+const quorbel::tool::QuorbelPlugin& plugin()
 {
-    static const quorbel::tool::LoadedPlugin linked("");
+    static const quorbel::tool::QuorbelPlugin linked = quorbel::tool::QuorbelPlugin::linked(g_pAKPluginList);
     return linked;
 }
 

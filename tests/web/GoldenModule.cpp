@@ -15,7 +15,7 @@
 #include "SoundEnginePlugin/QuorbelFXFactory.h"
 #include "hostkit/HostSession.h"
 #include "tests/golden/GoldenCases.h"
-#include "tools/quorbel/LoadedPlugin.h"
+#include "toolkit/QuorbelPlugin.h"
 
 // The module hosts the plug-in from the static archive: the list head is
 // the host's, and the factory header above keeps the registration record in
@@ -52,7 +52,7 @@ std::vector<float>& output()
 // when the plug-in refused a call or kept memory.
 bool render(const quorbel::golden::GoldenCase& golden, AkUInt16 blockSize)
 {
-    static const quorbel::tool::LoadedPlugin plugin("");
+    static const quorbel::tool::QuorbelPlugin plugin = quorbel::tool::QuorbelPlugin::linked(g_pAKPluginList);
     quorbel::hostkit::HostSession session(&plugin.record());
     session.makeParams();
     for (const auto& [id, value] : golden.changes) session.set(id, value);

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/quorbel/DeclaredFrames.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/DeclaredFrames.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 

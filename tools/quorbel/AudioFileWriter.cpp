@@ -8,7 +8,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/ToolError.h"
 #include "tools/quorbel/WavLimit.h"
 
 namespace quorbel::tool {

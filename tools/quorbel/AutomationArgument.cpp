@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "tools/quorbel/MessageText.h"
-#include "tools/quorbel/SettingValue.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/MessageText.h"
+#include "toolkit/SettingValue.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hostkit/SettingAutomation.h"
-#include "tools/quorbel/SessionSettings.h"
+#include "toolkit/SessionSettings.h"
 
 namespace quorbel::tool {
 

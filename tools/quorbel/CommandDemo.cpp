@@ -8,16 +8,16 @@
 #include "tools/quorbel/AudioFileReader.h"
 #include "tools/quorbel/AudioFileWriter.h"
 #include "tools/quorbel/AudioLevels.h"
-#include "tools/quorbel/BandSummary.h"
+#include "toolkit/BandSummary.h"
 #include "tools/quorbel/Command.h"
 #include "tools/quorbel/CommonOptions.h"
-#include "tools/quorbel/DemoSignal.h"
+#include "toolkit/DemoSignal.h"
 #include "tools/quorbel/OutputFile.h"
-#include "tools/quorbel/PresetFile.h"
+#include "toolkit/PresetFile.h"
 #include "tools/quorbel/Render.h"
 #include "tools/quorbel/ResponseCsv.h"
 #include "tools/quorbel/ResponseSvg.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 
@@ -48,7 +48,7 @@ void printLevels(const char* label, const StereoLevels& levels)
 void runDemo(const DemoOptions& options)
 {
     namespace fs = std::filesystem;
-    const LoadedPlugin plugin(resolvePluginPath(options.plugin));
+    const QuorbelPlugin plugin = QuorbelPlugin::load(resolvePluginPath(options.plugin));
     std::error_code error;
     fs::create_directories(options.folder, error);
     if (error || !fs::is_directory(options.folder)) {

@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "hostkit/HostSession.h"
-#include "tools/quorbel/BandSummary.h"
+#include "toolkit/BandSummary.h"
 #include "tools/quorbel/Command.h"
 #include "tools/quorbel/CommonOptions.h"
-#include "tools/quorbel/LoadedPlugin.h"
-#include "tools/quorbel/PresetCodec.h"
-#include "tools/quorbel/SettingValue.h"
-#include "tools/quorbel/ToolError.h"
-#include "tools/quorbel/ToolSession.h"
+#include "toolkit/QuorbelPlugin.h"
+#include "toolkit/PresetCodec.h"
+#include "toolkit/SettingValue.h"
+#include "toolkit/ToolError.h"
+#include "toolkit/ToolSession.h"
 
 namespace quorbel::tool {
 
@@ -42,7 +42,7 @@ std::string defaultText(const ParamInfo& param)
 }
 
 // GetPluginInfo from a fresh instance, which is then given back.
-AkPluginInfo pluginInfo(const LoadedPlugin& plugin)
+AkPluginInfo pluginInfo(const QuorbelPlugin& plugin)
 {
     hostkit::HostSession session(&plugin.record());
     AK::IAkInPlaceEffectPlugin* effect = session.createEffect();
@@ -60,7 +60,7 @@ AkPluginInfo pluginInfo(const LoadedPlugin& plugin)
 
 void runInfo(const std::string& pluginOption)
 {
-    const LoadedPlugin plugin(resolvePluginPath(pluginOption));
+    const QuorbelPlugin plugin = QuorbelPlugin::load(resolvePluginPath(pluginOption));
     const AK::PluginRegistration& record = plugin.record();
     const AkPluginInfo info = pluginInfo(plugin);
 

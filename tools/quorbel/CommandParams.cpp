@@ -5,8 +5,8 @@
 
 #include "tools/quorbel/Command.h"
 #include "tools/quorbel/OutputFile.h"
-#include "tools/quorbel/PresetFile.h"
-#include "tools/quorbel/SettingValue.h"
+#include "toolkit/PresetFile.h"
+#include "toolkit/SettingValue.h"
 #include "tools/quorbel/StandardStreams.h"
 
 namespace quorbel::tool {

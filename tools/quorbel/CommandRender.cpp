@@ -6,7 +6,7 @@
 #include "tools/quorbel/Command.h"
 #include "tools/quorbel/CommonOptions.h"
 #include "tools/quorbel/Render.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 
@@ -39,7 +39,7 @@ void runRender(const RenderOptions& options)
     request.outputPath = options.output;
     request.blockSize = checkedBlockSize(options.blockSize);
     const SessionSettings settings = resolveSettings(options.settings);
-    const LoadedPlugin plugin(resolvePluginPath(options.plugin));
+    const QuorbelPlugin plugin = QuorbelPlugin::load(resolvePluginPath(options.plugin));
     const RenderSummary summary = renderFile(plugin, settings, request);
     std::printf("rendered %s -> %s: %lld frames, %d channel%s at %d Hz, %lld blocks of %u frames%s\n",
                 options.input.c_str(), options.output.c_str(), static_cast<long long>(summary.frames),

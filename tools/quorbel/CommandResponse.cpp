@@ -6,14 +6,14 @@
 #include <optional>
 #include <vector>
 
-#include "tools/quorbel/BandSummary.h"
+#include "toolkit/BandSummary.h"
 #include "tools/quorbel/Command.h"
 #include "tools/quorbel/CommonOptions.h"
 #include "tools/quorbel/OutputFile.h"
 #include "tools/quorbel/ResponseCsv.h"
 #include "tools/quorbel/ResponseSvg.h"
 #include "tools/quorbel/StandardStreams.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 
@@ -38,7 +38,7 @@ void runResponse(const ResponseOptions& options)
                          std::to_string(kLowestRate) + " and " + std::to_string(kHighestRate) + " Hz");
     }
     const SessionSettings settings = resolveSettings(options.settings);
-    const LoadedPlugin plugin(resolvePluginPath(options.plugin));
+    const QuorbelPlugin plugin = QuorbelPlugin::load(resolvePluginPath(options.plugin));
     const ResponseCurves curves = measureResponse(plugin, settings, static_cast<AkUInt32>(options.rate), kPoints);
     if (!curves.decayed) {
         std::cerr << "quorbel response: note: the impulse response had not died away after " << curves.impulseLength

@@ -14,8 +14,8 @@
 
 #include "tools/quorbel/Command.h"
 #include "tools/quorbel/ProgramFolder.h"
-#include "tools/quorbel/StudioPage.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/StudioPage.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 

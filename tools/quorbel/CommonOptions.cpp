@@ -1,9 +1,10 @@
 #include "tools/quorbel/CommonOptions.h"
 
 #include "tools/quorbel/AutomationArgument.h"
-#include "tools/quorbel/LoadedPlugin.h"
-#include "tools/quorbel/PresetFile.h"
-#include "tools/quorbel/SettingValue.h"
+#include "hostkit/PluginLibrary.h"
+#include "tools/quorbel/ProgramFolder.h"
+#include "toolkit/PresetFile.h"
+#include "toolkit/SettingValue.h"
 
 namespace quorbel::tool {
 
@@ -58,7 +59,11 @@ void addPluginOption(CLI::App& command, std::string& pluginPath)
         ->type_name("PATH");
 }
 
-std::string resolvePluginPath(const std::string& option) { return option.empty() ? defaultPluginPath() : option; }
+// Without --plugin, the plug-in built next to the executable.
+std::string resolvePluginPath(const std::string& option)
+{
+    return option.empty() ? besideThisProgram(hostkit::pluginFileName()) : option;
+}
 
 std::string settingsHelpFooter()
 {

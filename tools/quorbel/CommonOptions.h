@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/quorbel/SessionSettings.h"
+#include "toolkit/SessionSettings.h"
 
 namespace quorbel::tool {
 

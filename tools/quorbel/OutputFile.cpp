@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "tools/quorbel/FatalSignals.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 

@@ -7,8 +7,8 @@
 #include "tools/quorbel/AudioFileWriter.h"
 #include "tools/quorbel/ChunkPipeline.h"
 #include "tools/quorbel/ProgressBar.h"
-#include "tools/quorbel/ToolError.h"
-#include "tools/quorbel/ToolSession.h"
+#include "toolkit/ToolError.h"
+#include "toolkit/ToolSession.h"
 
 namespace quorbel::tool {
 
@@ -28,7 +28,7 @@ std::size_t chunkFrames(AkUInt16 blockSize)
 
 }  // namespace
 
-RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& settings, const RenderRequest& request)
+RenderSummary renderFile(const QuorbelPlugin& plugin, const SessionSettings& settings, const RenderRequest& request)
 {
     std::optional<OutputFile> output;
     const RenderSummary summary = renderInto(plugin, settings, request, output);
@@ -36,7 +36,7 @@ RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& sett
     return summary;
 }
 
-RenderSummary renderInto(const LoadedPlugin& plugin, const SessionSettings& settings, const RenderRequest& request,
+RenderSummary renderInto(const QuorbelPlugin& plugin, const SessionSettings& settings, const RenderRequest& request,
                          std::optional<OutputFile>& output)
 {
     AudioFileReader reader(request.inputPath);

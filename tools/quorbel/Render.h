@@ -7,9 +7,9 @@
 #include <string>
 
 #include "host/AkTypes.h"
-#include "tools/quorbel/LoadedPlugin.h"
+#include "toolkit/QuorbelPlugin.h"
 #include "tools/quorbel/OutputFile.h"
-#include "tools/quorbel/SessionSettings.h"
+#include "toolkit/SessionSettings.h"
 
 namespace quorbel::tool {
 
@@ -30,11 +30,11 @@ struct RenderSummary {
 // Reads the input, runs every block through Execute (the last one with
 // uValidFrames below uMaxFrames when the length asks for it) and writes the
 // output under its final name only when all went well. Throws a ToolError.
-RenderSummary renderFile(const LoadedPlugin& plugin, const SessionSettings& settings, const RenderRequest& request);
+RenderSummary renderFile(const QuorbelPlugin& plugin, const SessionSettings& settings, const RenderRequest& request);
 
 // The same, leaving the commit to the caller: `output` is opened for
 // request.outputPath once the input is open, and holds the finished render.
-RenderSummary renderInto(const LoadedPlugin& plugin, const SessionSettings& settings, const RenderRequest& request,
+RenderSummary renderInto(const QuorbelPlugin& plugin, const SessionSettings& settings, const RenderRequest& request,
                          std::optional<OutputFile>& output);
 
 }  // namespace quorbel::tool

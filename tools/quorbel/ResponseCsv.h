@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/quorbel/ResponseMeasurement.h"
+#include "toolkit/ResponseMeasurement.h"
 
 namespace quorbel::tool {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/quorbel/BandSummary.h"
-#include "tools/quorbel/ResponseMeasurement.h"
+#include "toolkit/BandSummary.h"
+#include "toolkit/ResponseMeasurement.h"
 
 namespace quorbel::tool {
 

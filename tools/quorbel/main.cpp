@@ -13,9 +13,9 @@
 
 #include "tools/quorbel/Command.h"
 #include "tools/quorbel/FatalSignals.h"
-#include "tools/quorbel/MessageText.h"
+#include "toolkit/MessageText.h"
 #include "tools/quorbel/StandardStreams.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace {
 

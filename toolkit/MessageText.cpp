@@ -1,4 +1,4 @@
-#include "tools/quorbel/MessageText.h"
+#include "toolkit/MessageText.h"
 
 namespace quorbel::tool {
 

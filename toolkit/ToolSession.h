@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hostkit/HostSession.h"
-#include "tools/quorbel/SessionSettings.h"
+#include "toolkit/SessionSettings.h"
 
 namespace quorbel::tool {
 

@@ -1,4 +1,4 @@
-#include "tools/quorbel/PresetCodec.h"
+#include "toolkit/PresetCodec.h"
 
 #include <charconv>
 #include <cctype>
@@ -10,9 +10,9 @@
 #include "SoundEnginePlugin/HostValueConversion.h"
 #include "SoundEnginePlugin/LittleEndian.h"
 #include "filters/FloatChars.h"
-#include "tools/quorbel/MessageText.h"
-#include "tools/quorbel/SettingValue.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/MessageText.h"
+#include "toolkit/SettingValue.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 

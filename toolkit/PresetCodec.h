@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SoundEnginePlugin/QuorbelFXParamTable.h"
-#include "tools/quorbel/PresetJson.h"
+#include "toolkit/PresetJson.h"
 
 namespace quorbel::tool {
 

@@ -1,9 +1,9 @@
-#include "tools/quorbel/BandSummary.h"
+#include "toolkit/BandSummary.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "tools/quorbel/SettingValue.h"
+#include "toolkit/SettingValue.h"
 
 namespace quorbel::tool {
 

@@ -1,4 +1,4 @@
-#include "tools/quorbel/DeclaredFrames.h"
+#include "toolkit/DeclaredFrames.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "tools/quorbel/StudioServer.h"
+#include "tools/studio-server/StudioServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "tools/quorbel/StudioPage.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/StudioPage.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 

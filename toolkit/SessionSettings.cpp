@@ -1,8 +1,8 @@
-#include "tools/quorbel/SessionSettings.h"
+#include "toolkit/SessionSettings.h"
 
-#include "tools/quorbel/MessageText.h"
-#include "tools/quorbel/SettingValue.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/MessageText.h"
+#include "toolkit/SettingValue.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tools/quorbel/MessageText.h"
+#include "toolkit/MessageText.h"
 
 namespace quorbel::tool {
 

@@ -1,4 +1,4 @@
-#include "tools/quorbel/ResponseMeasurement.h"
+#include "toolkit/ResponseMeasurement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "hostkit/HostBlock.h"
 #include "hostkit/HostSession.h"
-#include "tools/quorbel/ToolSession.h"
+#include "toolkit/ToolSession.h"
 
 namespace quorbel::tool {
 
@@ -32,7 +32,7 @@ double codecGain()
 // side) or, with `silent`, nothing at all.
 class PathRun {
 public:
-    PathRun(const LoadedPlugin& plugin, const SessionSettings& settings, AkUInt32 sampleRate, bool side,
+    PathRun(const QuorbelPlugin& plugin, const SessionSettings& settings, AkUInt32 sampleRate, bool side,
             bool silent)
         : pluginPath_(plugin.path()),
           session_(&plugin.record(), hostkit::Bookkeeping::LiveBlocks),
@@ -76,7 +76,7 @@ private:
 
 }  // namespace
 
-std::vector<double> measureImpulseResponse(const LoadedPlugin& plugin, const SessionSettings& settings,
+std::vector<double> measureImpulseResponse(const QuorbelPlugin& plugin, const SessionSettings& settings,
                                            AkUInt32 sampleRate, bool side, bool& decayed)
 {
     PathRun impulse(plugin, settings, sampleRate, side, false);
@@ -146,7 +146,7 @@ std::vector<double> magnitudeDb(const std::vector<double>& impulse, const std::v
     return magnitudes;
 }
 
-ResponseCurves measureResponse(const LoadedPlugin& plugin, const SessionSettings& settings, AkUInt32 sampleRate,
+ResponseCurves measureResponse(const QuorbelPlugin& plugin, const SessionSettings& settings, AkUInt32 sampleRate,
                                std::size_t points)
 {
     ResponseCurves curves;

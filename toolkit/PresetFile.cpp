@@ -1,4 +1,4 @@
-#include "tools/quorbel/PresetFile.h"
+#include "toolkit/PresetFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 

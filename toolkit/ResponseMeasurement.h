@@ -20,8 +20,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "tools/quorbel/LoadedPlugin.h"
-#include "tools/quorbel/SessionSettings.h"
+#include "toolkit/QuorbelPlugin.h"
+#include "toolkit/SessionSettings.h"
 
 namespace quorbel::tool {
 
@@ -36,7 +36,7 @@ struct ResponseCurves {
 
 // The impulse response of one path, with the codec's 2k^2 removed. It runs
 // until it has died away (or reached the length limit).
-std::vector<double> measureImpulseResponse(const LoadedPlugin& plugin, const SessionSettings& settings,
+std::vector<double> measureImpulseResponse(const QuorbelPlugin& plugin, const SessionSettings& settings,
                                            AkUInt32 sampleRate, bool side, bool& decayed);
 
 // `count` frequencies spaced evenly on a log scale from `lowestHz` to
@@ -48,7 +48,7 @@ std::vector<double> magnitudeDb(const std::vector<double>& impulse, const std::v
                                 double sampleRate);
 
 // Both curves at `points` frequencies from 10 Hz to the Nyquist frequency.
-ResponseCurves measureResponse(const LoadedPlugin& plugin, const SessionSettings& settings, AkUInt32 sampleRate,
+ResponseCurves measureResponse(const QuorbelPlugin& plugin, const SessionSettings& settings, AkUInt32 sampleRate,
                                std::size_t points);
 
 }  // namespace quorbel::tool

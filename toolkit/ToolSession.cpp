@@ -1,6 +1,6 @@
-#include "tools/quorbel/ToolSession.h"
+#include "toolkit/ToolSession.h"
 
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 

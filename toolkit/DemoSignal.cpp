@@ -1,4 +1,4 @@
-#include "tools/quorbel/DemoSignal.h"
+#include "toolkit/DemoSignal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/quorbel/SettingValue.h"
+#include "toolkit/SettingValue.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/quorbel/MessageText.h"
+#include "toolkit/MessageText.h"
 
 namespace quorbel::tool {
 

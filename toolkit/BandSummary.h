@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/quorbel/PresetCodec.h"
+#include "toolkit/PresetCodec.h"
 
 namespace quorbel::tool {
 

@@ -1,8 +1,8 @@
-#include "tools/quorbel/StudioPage.h"
+#include "toolkit/StudioPage.h"
 
 #include <filesystem>
 
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 

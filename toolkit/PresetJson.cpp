@@ -1,11 +1,11 @@
-#include "tools/quorbel/PresetJson.h"
+#include "toolkit/PresetJson.h"
 
 #include <set>
 
 #include <nlohmann/json.hpp>
 
-#include "tools/quorbel/MessageText.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/MessageText.h"
+#include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
 

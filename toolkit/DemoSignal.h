@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "tools/quorbel/PresetCodec.h"
+#include "toolkit/PresetCodec.h"
 
 namespace quorbel::tool {
 

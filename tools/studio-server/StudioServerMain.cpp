@@ -20,9 +20,9 @@
 #include <string>
 #include <thread>
 
-#include "tools/quorbel/StudioPage.h"
-#include "tools/quorbel/StudioServer.h"
-#include "tools/quorbel/ToolError.h"
+#include "toolkit/StudioPage.h"
+#include "tools/studio-server/StudioServer.h"
+#include "toolkit/ToolError.h"
 
 extern char** environ;
 

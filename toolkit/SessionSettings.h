@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hostkit/SettingAutomation.h"
-#include "tools/quorbel/PresetCodec.h"
+#include "toolkit/PresetCodec.h"
 
 namespace quorbel::tool {
 

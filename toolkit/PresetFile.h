@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/quorbel/PresetCodec.h"
+#include "toolkit/PresetCodec.h"
 
 namespace quorbel::tool {
 
