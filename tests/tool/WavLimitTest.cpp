@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/quorbel/WavLimit.h"
+#include "tools/fileio/WavLimit.h"
 
 namespace quorbel::tooltest {
 namespace {

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <csignal>
 
-#include "tools/quorbel/AudioFileReader.h"
-#include "tools/quorbel/AudioFileWriter.h"
-#include "tools/quorbel/FatalSignals.h"
+#include "tools/fileio/AudioFileReader.h"
+#include "tools/fileio/AudioFileWriter.h"
+#include "tools/fileio/FatalSignals.h"
 
 namespace quorbel::tool {
 

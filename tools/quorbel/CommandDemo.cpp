@@ -5,18 +5,18 @@
 #include <memory>
 #include <optional>
 
-#include "tools/quorbel/AudioFileReader.h"
-#include "tools/quorbel/AudioFileWriter.h"
-#include "tools/quorbel/AudioLevels.h"
+#include "tools/fileio/AudioFileReader.h"
+#include "tools/fileio/AudioFileWriter.h"
+#include "tools/reports/AudioLevels.h"
 #include "toolkit/BandSummary.h"
 #include "tools/quorbel/Command.h"
 #include "tools/quorbel/CommonOptions.h"
 #include "toolkit/DemoSignal.h"
-#include "tools/quorbel/OutputFile.h"
+#include "tools/fileio/OutputFile.h"
 #include "toolkit/PresetFile.h"
 #include "tools/quorbel/Render.h"
-#include "tools/quorbel/ResponseCsv.h"
-#include "tools/quorbel/ResponseSvg.h"
+#include "tools/reports/ResponseCsv.h"
+#include "tools/reports/ResponseSvg.h"
 #include "toolkit/ToolError.h"
 
 namespace quorbel::tool {

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "tools/quorbel/Command.h"
-#include "tools/quorbel/OutputFile.h"
+#include "tools/fileio/OutputFile.h"
 #include "toolkit/PresetFile.h"
 #include "toolkit/SettingValue.h"
-#include "tools/quorbel/StandardStreams.h"
+#include "tools/fileio/StandardStreams.h"
 
 namespace quorbel::tool {
 

@@ -9,10 +9,10 @@
 #include "toolkit/BandSummary.h"
 #include "tools/quorbel/Command.h"
 #include "tools/quorbel/CommonOptions.h"
-#include "tools/quorbel/OutputFile.h"
-#include "tools/quorbel/ResponseCsv.h"
-#include "tools/quorbel/ResponseSvg.h"
-#include "tools/quorbel/StandardStreams.h"
+#include "tools/fileio/OutputFile.h"
+#include "tools/reports/ResponseCsv.h"
+#include "tools/reports/ResponseSvg.h"
+#include "tools/fileio/StandardStreams.h"
 #include "toolkit/ToolError.h"
 
 namespace quorbel::tool {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tools/quorbel/Command.h"
-#include "tools/quorbel/ProgramFolder.h"
+#include "tools/fileio/ProgramFolder.h"
 #include "toolkit/StudioPage.h"
 #include "toolkit/ToolError.h"
 

@@ -2,7 +2,7 @@
 
 #include "tools/quorbel/AutomationArgument.h"
 #include "hostkit/PluginLibrary.h"
-#include "tools/quorbel/ProgramFolder.h"
+#include "tools/fileio/ProgramFolder.h"
 #include "toolkit/PresetFile.h"
 #include "toolkit/SettingValue.h"
 

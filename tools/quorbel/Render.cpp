@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "hostkit/HostSession.h"
-#include "tools/quorbel/AudioFileReader.h"
-#include "tools/quorbel/AudioFileWriter.h"
+#include "tools/fileio/AudioFileReader.h"
+#include "tools/fileio/AudioFileWriter.h"
 #include "tools/quorbel/ChunkPipeline.h"
-#include "tools/quorbel/ProgressBar.h"
+#include "tools/reports/ProgressBar.h"
 #include "toolkit/ToolError.h"
 #include "toolkit/ToolSession.h"
 

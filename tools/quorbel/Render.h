@@ -8,7 +8,7 @@
 
 #include "host/AkTypes.h"
 #include "toolkit/QuorbelPlugin.h"
-#include "tools/quorbel/OutputFile.h"
+#include "tools/fileio/OutputFile.h"
 #include "toolkit/SessionSettings.h"
 
 namespace quorbel::tool {

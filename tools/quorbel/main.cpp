@@ -12,9 +12,9 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/quorbel/Command.h"
-#include "tools/quorbel/FatalSignals.h"
+#include "tools/fileio/FatalSignals.h"
 #include "toolkit/MessageText.h"
-#include "tools/quorbel/StandardStreams.h"
+#include "tools/fileio/StandardStreams.h"
 #include "toolkit/ToolError.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/quorbel/ResponseCsv.h"
+#include "tools/reports/ResponseCsv.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "tools/quorbel/ProgramFolder.h"
+#include "tools/fileio/ProgramFolder.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "tools/quorbel/FatalSignals.h"
+#include "tools/fileio/FatalSignals.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "tools/quorbel/ProgressBar.h"
+#include "tools/reports/ProgressBar.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/quorbel/AudioLevels.h"
+#include "tools/reports/AudioLevels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/quorbel/OutputFile.h"
+#include "tools/fileio/OutputFile.h"
 
 struct sf_private_tag;
 

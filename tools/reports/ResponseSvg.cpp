@@ -1,4 +1,4 @@
-#include "tools/quorbel/ResponseSvg.h"
+#include "tools/reports/ResponseSvg.h"
 
 #include <algorithm>
 #include <cmath>

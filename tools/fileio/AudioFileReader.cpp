@@ -1,4 +1,4 @@
-#include "tools/quorbel/AudioFileReader.h"
+#include "tools/fileio/AudioFileReader.h"
 
 #include <algorithm>
 #include <cerrno>

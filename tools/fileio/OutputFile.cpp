@@ -1,4 +1,4 @@
-#include "tools/quorbel/OutputFile.h"
+#include "tools/fileio/OutputFile.h"
 
 #include <cerrno>
 #include <csignal>
@@ -12,7 +12,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "tools/quorbel/FatalSignals.h"
+#include "tools/fileio/FatalSignals.h"
 #include "toolkit/ToolError.h"
 
 namespace quorbel::tool {

@@ -1,4 +1,4 @@
-#include "tools/quorbel/AudioFileWriter.h"
+#include "tools/fileio/AudioFileWriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "toolkit/ToolError.h"
-#include "tools/quorbel/WavLimit.h"
+#include "tools/fileio/WavLimit.h"
 
 namespace quorbel::tool {
 

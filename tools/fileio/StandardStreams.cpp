@@ -1,4 +1,4 @@
-#include "tools/quorbel/StandardStreams.h"
+#include "tools/fileio/StandardStreams.h"
 
 #include <cerrno>
 #include <cstdio>
