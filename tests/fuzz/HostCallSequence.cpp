@@ -8,7 +8,7 @@
 #include "SoundEnginePlugin/QuorbelFXParams.h"
 #include "host/IAkPlugin.h"
 #include "host/PluginRegistration.h"
-#include "tests/validation/FiniteOutputRule.h"
+#include "tests/support/FiniteOutputRule.h"
 #include "hostkit/TrackingAllocator.h"
 
 extern "C" AK::PluginRegistration* g_pAKPluginList;

@@ -13,8 +13,8 @@
 
 #include "SoundEnginePlugin/QuorbelFXIds.h"
 #include "hostkit/PluginLibrary.h"
-#include "tests/golden/GoldenCases.h"
-#include "tests/golden/GoldenRender.h"
+#include "tests/support/GoldenCases.h"
+#include "tests/support/GoldenRender.h"
 
 namespace quorbel::golden {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "tests/golden/GoldenCases.h"
+#include "tests/support/GoldenCases.h"
 
 using quorbel::golden::goldenCases;
 

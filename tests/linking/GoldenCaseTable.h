@@ -1,6 +1,6 @@
 #ifndef QUORBEL_TESTS_LINKING_GOLDEN_CASE_TABLE_H
 #define QUORBEL_TESTS_LINKING_GOLDEN_CASE_TABLE_H
-/* The golden-render table (tests/golden/GoldenCases.h) for a host written in
+/* The golden-render table (tests/support/GoldenCases.h) for a host written in
    C: the cases, their recorded hashes, the block sizes and the signal. */
 
 #include <stddef.h>

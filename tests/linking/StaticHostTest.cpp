@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "SoundEnginePlugin/QuorbelFXFactory.h"
-#include "tests/golden/GoldenCases.h"
-#include "tests/golden/GoldenRender.h"
+#include "tests/support/GoldenCases.h"
+#include "tests/support/GoldenRender.h"
 #include "tests/linking/RecordList.h"
 #include "tests/linking/SecondStaticPlugin.h"
 #include "hostkit/PluginLibrary.h"

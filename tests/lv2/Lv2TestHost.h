@@ -18,7 +18,7 @@
 #include <lv2/urid/urid.h>
 
 #include "SoundEnginePlugin/QuorbelFXParamTable.h"
-#include "tests/tool/WavFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace quorbel::lv2test {
 

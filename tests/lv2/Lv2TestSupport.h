@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/tool/ScratchFolder.h"
-#include "tests/tool/ToolRun.h"
-#include "tests/tool/WavFiles.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolRun.h"
+#include "tests/support/WavFiles.h"
 
 namespace quorbel::lv2test {
 

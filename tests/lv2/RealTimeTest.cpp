@@ -21,7 +21,7 @@
 #include "hostkit/PluginLibrary.h"
 #include "lv2/QuorbelLv2.h"
 #include "tests/lv2/Lv2TestHost.h"
-#include "tests/validation/HeapWatch.h"
+#include "tests/support/HeapWatch.h"
 
 // The list head the directly driven instances' record registers on.
 extern "C" {

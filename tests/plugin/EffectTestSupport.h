@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/plugin/QuorbelSession.h"
+#include "tests/support/QuorbelSession.h"
 #include "tests/plugin/Reference.h"
 
 namespace quorbel::test {

@@ -7,7 +7,7 @@
 
 #include "filters/ButterworthDesigns.h"
 #include "filters/PlainFilter.h"
-#include "tests/plugin/QuorbelSession.h"
+#include "tests/support/QuorbelSession.h"
 
 namespace quorbel::test::reference {
 

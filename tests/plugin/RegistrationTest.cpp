@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/plugin/QuorbelSession.h"
+#include "tests/support/QuorbelSession.h"
 
 namespace quorbel::test {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "host/AkTypes.h"
 #include "tests/tool/HandBuiltBlocks.h"
-#include "tests/tool/WavFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace quorbel::tooltest {
 

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/tool/HandBuiltBlocks.h"
-#include "tests/tool/ScratchFolder.h"
-#include "tests/tool/ToolRun.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolRun.h"
 
 namespace quorbel::tooltest {
 namespace {

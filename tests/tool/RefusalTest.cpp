@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "tests/tool/ScratchFolder.h"
-#include "tests/tool/ToolRun.h"
-#include "tests/tool/WavFiles.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolRun.h"
+#include "tests/support/WavFiles.h"
 
 namespace quorbel::tooltest {
 namespace {

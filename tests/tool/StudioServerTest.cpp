@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/tool/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 extern char** environ;
 

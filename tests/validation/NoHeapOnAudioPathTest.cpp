@@ -18,7 +18,7 @@
 #include "hostkit/HostBlock.h"
 #include "hostkit/HostSession.h"
 #include "hostkit/PluginLibrary.h"
-#include "tests/validation/HeapWatch.h"
+#include "tests/support/HeapWatch.h"
 
 namespace quorbel::validation {
 namespace {

@@ -11,7 +11,7 @@
 #include <iostream>
 
 #include "SoundEnginePlugin/ScopedFlushToZero.h"
-#include "tests/plugin/QuorbelSession.h"
+#include "tests/support/QuorbelSession.h"
 #include "tests/validation/GuardedBlock.h"
 #include "tests/validation/SeededRandom.h"
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "tests/plugin/QuorbelSession.h"
+#include "tests/support/QuorbelSession.h"
 #include "tests/validation/Automation.h"
-#include "tests/validation/FiniteOutputRule.h"
+#include "tests/support/FiniteOutputRule.h"
 #include "tests/validation/GuardedBlock.h"
 #include "tests/validation/SeededRandom.h"
 

@@ -14,7 +14,7 @@
 
 #include "SoundEnginePlugin/QuorbelFXFactory.h"
 #include "hostkit/HostSession.h"
-#include "tests/golden/GoldenCases.h"
+#include "tests/support/GoldenCases.h"
 #include "toolkit/QuorbelPlugin.h"
 
 // The module hosts the plug-in from the static archive: the list head is

@@ -1,4 +1,4 @@
-#include "tests/golden/GoldenRender.h"
+#include "tests/support/GoldenRender.h"
 
 #include <gtest/gtest.h>
 

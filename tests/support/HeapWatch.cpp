@@ -1,4 +1,4 @@
-#include "tests/validation/HeapWatch.h"
+#include "tests/support/HeapWatch.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tests/tool/ToolRun.h"
+#include "tests/support/ToolRun.h"
 
 #include <chrono>
 #include <csignal>

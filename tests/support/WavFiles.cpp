@@ -1,4 +1,4 @@
-#include "tests/tool/WavFiles.h"
+#include "tests/support/WavFiles.h"
 
 #include <cmath>
 #include <random>

@@ -1,4 +1,4 @@
-#include "tests/tool/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstdlib>

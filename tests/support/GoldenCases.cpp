@@ -1,4 +1,4 @@
-#include "tests/golden/GoldenCases.h"
+#include "tests/support/GoldenCases.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tests/plugin/QuorbelSession.h"
+#include "tests/support/QuorbelSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/validation/FiniteOutputRule.h"
+#include "tests/support/FiniteOutputRule.h"
 
 #include <cmath>
 #include <cstring>

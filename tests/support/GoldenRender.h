@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/PluginRegistration.h"
-#include "tests/golden/GoldenCases.h"
+#include "tests/support/GoldenCases.h"
 
 namespace quorbel::golden {
 
