@@ -1,15 +1,13 @@
 #include <cstddef>
 #include <cstring>
 
+#include "SoundEnginePlugin/MidSideScale.h"
 #include "SoundEnginePlugin/QuorbelFX.h"
 #include "SoundEnginePlugin/SampleVectors.h"
 
 namespace quorbel {
 
 namespace {
-
-// The float nearest 1/sqrt(2), used in both directions.
-constexpr float kMidSideScale = 0.70710677f;
 
 Float4 load4(const float* samples)
 {

@@ -12,6 +12,11 @@ SettingAutomation::SettingAutomation(AkPluginParamID id, AutomationShape shape, 
 {
 }
 
+SettingAutomation settingAutomation(AkPluginParamID id, bool floatSetting, std::vector<AutomationPoint> points)
+{
+    return SettingAutomation(id, floatSetting ? AutomationShape::Linear : AutomationShape::Step, std::move(points));
+}
+
 float SettingAutomation::valueAt(double timeSeconds) const
 {
     if (points_.empty()) return 0.0f;

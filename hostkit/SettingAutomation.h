@@ -49,6 +49,10 @@ private:
     std::vector<AutomationPoint> points_;
 };
 
+// The automation of a setting with the shape its kind of value moves in: a
+// float setting linearly, an int or a bool setting in steps.
+SettingAutomation settingAutomation(AkPluginParamID id, bool floatSetting, std::vector<AutomationPoint> points);
+
 // Empty when the breakpoints can drive a setting: at least one, every time
 // finite, at least 0 and not below the one before. Otherwise what is wrong,
 // in words for a message ("time -1 is before the start").

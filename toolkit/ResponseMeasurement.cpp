@@ -5,6 +5,7 @@
 #include <complex>
 
 #include "hostkit/HostBlock.h"
+#include "SoundEnginePlugin/MidSideScale.h"
 #include "hostkit/HostSession.h"
 #include "toolkit/ToolSession.h"
 
@@ -13,7 +14,6 @@ namespace quorbel::tool {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr float kMidSideScale = 0.70710677f;
 constexpr AkUInt16 kBlockFrames = 4096;
 // An impulse response counts as decayed once a whole block stays below this
 // fraction of its peak (-180 dB).

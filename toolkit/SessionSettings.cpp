@@ -1,5 +1,7 @@
 #include "toolkit/SessionSettings.h"
 
+#include <utility>
+
 #include "toolkit/MessageText.h"
 #include "toolkit/SettingValue.h"
 #include "toolkit/ToolError.h"
@@ -11,6 +13,11 @@ ParamBlock SessionSettings::effectiveBlock() const
     ParamBlock block = initBlock ? *initBlock : defaultParamBlock();
     for (const ParamChange& change : changes) storeHostValue(block, *change.param, change.value);
     return block;
+}
+
+hostkit::SettingAutomation automationOf(const ParamInfo& param, std::vector<hostkit::AutomationPoint> points)
+{
+    return hostkit::settingAutomation(param.id, param.type == ParamType::Float, std::move(points));
 }
 
 ParamChange parseSetArgument(const std::string& argument)

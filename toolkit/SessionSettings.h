@@ -27,6 +27,10 @@ struct SessionSettings {
     ParamBlock effectiveBlock() const;
 };
 
+// The automation of `param` by these breakpoints, in the shape its type
+// moves in (hostkit::settingAutomation).
+hostkit::SettingAutomation automationOf(const ParamInfo& param, std::vector<hostkit::AutomationPoint> points);
+
 // One --set argument, NAME=VALUE. Throws a usage ToolError naming the setting.
 ParamChange parseSetArgument(const std::string& argument);
 

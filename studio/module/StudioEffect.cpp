@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "toolkit/SessionSettings.h"
+
 namespace quorbel::studio {
 
 StudioEffect::StudioEffect(const AK::PluginRegistration& record, AkUInt32 sampleRate, const tool::ParamBlock* block)
@@ -30,9 +32,7 @@ void StudioEffect::automate(const ParamInfo& param, std::vector<hostkit::Automat
                                 [&](const hostkit::SettingAutomation& lane) { return lane.id() == param.id; }),
                  lanes_.end());
     if (!points.empty()) {
-        const auto shape = param.type == ParamType::Float ? hostkit::AutomationShape::Linear
-                                                          : hostkit::AutomationShape::Step;
-        lanes_.emplace_back(param.id, shape, std::move(points));
+        lanes_.push_back(tool::automationOf(param, std::move(points)));
     }
     player_ = hostkit::AutomationPlayer(lanes_);
 }

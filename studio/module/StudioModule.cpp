@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <emscripten/emscripten.h>
+#include "SoundEnginePlugin/MidSideScale.h"
 #include "SoundEnginePlugin/QuorbelFXFactory.h"
 #include "studio/module/AudioFileCheck.h"
 #include "studio/module/BandResponse.h"
@@ -290,16 +291,14 @@ EMSCRIPTEN_KEEPALIVE float quorbel_automation_value(const double* times, const f
     std::vector<quorbel::hostkit::AutomationPoint> points;
     for (int i = 0; i < count; ++i) points.push_back({times[i], values[i]});
     if (!quorbel::hostkit::automationProblem(points).empty()) return __builtin_nanf("");
-    const auto shape = param->type == quorbel::ParamType::Float ? quorbel::hostkit::AutomationShape::Linear
-                                                                : quorbel::hostkit::AutomationShape::Step;
-    return quorbel::hostkit::SettingAutomation(param->id, shape, std::move(points)).valueAt(timeSeconds);
+    return quorbel::tool::automationOf(*param, std::move(points)).valueAt(timeSeconds);
 }
 
 // Peak levels of a stereo block: left, right, mid and side, the last two
 // with the plug-in's mid-side scale.
 EMSCRIPTEN_KEEPALIVE void quorbel_peak_levels(const float* left, const float* right, int frames, float* levels)
 {
-    constexpr float k = 0.70710677f;
+    constexpr float k = quorbel::kMidSideScale;
     float peaks[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int i = 0; i < frames; ++i) {
         const float values[4] = {left[i], right[i], (left[i] + right[i]) * k, (left[i] - right[i]) * k};

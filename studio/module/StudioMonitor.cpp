@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SoundEnginePlugin/MidSideScale.h"
+
 namespace quorbel::studio {
 
 namespace {
-
-// The effect's mid/side scale: mid = (L + R) k, side = (L - R) k, and back
-// L = (mid + side) k, R = (mid - side) k.
-constexpr float kMidSideScale = 0.70710677f;
 
 float magnitude(float x) { return x < 0.0f ? -x : x; }
 

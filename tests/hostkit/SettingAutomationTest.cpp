@@ -139,5 +139,22 @@ TEST(AutomationPlayer, NegativeZeroIsAChangeFromZero)
     EXPECT_TRUE(std::signbit(later[0].value));
 }
 
+// A float setting moves in a line between its breakpoints, an int or a bool
+// setting holds each value until the next: half way from 0 to 10 is 5 for the
+// one and still 0 for the other.
+TEST(SettingAutomation, FloatSettingsMoveInALineOthersStep)
+{
+    const SettingAutomation floats = settingAutomation(7, true, {{0.0, 0.0f}, {1.0, 10.0f}});
+    EXPECT_EQ(floats.id(), 7u);
+    EXPECT_EQ(floats.shape(), AutomationShape::Linear);
+    EXPECT_EQ(floats.valueAt(0.5), 5.0f);
+
+    const SettingAutomation steps = settingAutomation(8, false, {{0.0, 0.0f}, {1.0, 10.0f}});
+    EXPECT_EQ(steps.id(), 8u);
+    EXPECT_EQ(steps.shape(), AutomationShape::Step);
+    EXPECT_EQ(steps.valueAt(0.5), 0.0f);
+    EXPECT_EQ(steps.valueAt(1.0), 10.0f);
+}
+
 }  // namespace
 }  // namespace quorbel::hostkit

@@ -71,9 +71,7 @@ hostkit::SettingAutomation parseAutomateArgument(const std::string& argument)
     const std::string problem = hostkit::automationProblem(points);
     if (!problem.empty()) throw usageError(where + problem);
 
-    const hostkit::AutomationShape shape =
-        param->type == ParamType::Float ? hostkit::AutomationShape::Linear : hostkit::AutomationShape::Step;
-    return hostkit::SettingAutomation(param->id, shape, std::move(points));
+    return automationOf(*param, std::move(points));
 }
 
 void checkAutomatedOnce(const std::vector<ParamChange>& changes,
