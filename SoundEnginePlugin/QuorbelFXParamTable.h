@@ -18,12 +18,20 @@ enum class ParamType : std::uint8_t {
 
 constexpr std::size_t widthInBlock(ParamType type) { return type == ParamType::Bool ? 1 : 4; }
 
+// What an int setting's values stand for, so that a host can name them.
+enum class ParamMeaning : std::uint8_t {
+    Plain,       // a number, or a bool
+    Channel,     // 0 mid, 1 side
+    FilterType,  // a Butterworth band's type code (BandSettings.h)
+};
+
 struct ParamInfo {
     AkPluginParamID id;
     const char* name;
     ParamType type;
     float defaultValue;        // bools 1 or 0, ints as whole numbers
     std::size_t blockOffset;   // byte offset in the packed 76-byte block
+    ParamMeaning meaning;
 };
 
 inline constexpr std::size_t kParamCount = 22;
@@ -31,28 +39,28 @@ inline constexpr std::size_t kParamsBlockSize = 76;
 
 // clang-format off
 inline constexpr std::array<ParamInfo, kParamCount> kParams{{
-    { 0, "band1Enabled",     ParamType::Bool,     1.0f,  0},
-    { 1, "band1Channel",     ParamType::Int,      1.0f,  1},
-    { 2, "band1GainDb",      ParamType::Float,    0.0f,  5},
-    { 3, "band1FrequencyHz", ParamType::Float, 5000.0f,  9},
-    { 4, "band1Type",        ParamType::Int,      1.0f, 13},
-    { 5, "band1Q",           ParamType::Float,    1.0f, 17},
-    { 6, "band2Enabled",     ParamType::Bool,     1.0f, 21},
-    { 7, "band2Channel",     ParamType::Int,      1.0f, 22},
-    { 8, "band2GainDb",      ParamType::Float,    0.0f, 26},
-    { 9, "band2FrequencyHz", ParamType::Float, 1000.0f, 30},
-    {10, "band2Q",           ParamType::Float,    1.0f, 34},
-    {11, "band3Enabled",     ParamType::Bool,     1.0f, 38},
-    {12, "band3Channel",     ParamType::Int,      1.0f, 39},
-    {13, "band3GainDb",      ParamType::Float,    0.0f, 43},
-    {14, "band3FrequencyHz", ParamType::Float,  500.0f, 47},
-    {15, "band3Q",           ParamType::Float,    1.0f, 51},
-    {16, "band4Enabled",     ParamType::Bool,     1.0f, 55},
-    {17, "band4Channel",     ParamType::Int,      1.0f, 56},
-    {18, "band4GainDb",      ParamType::Float,    0.0f, 60},
-    {19, "band4FrequencyHz", ParamType::Float,  120.0f, 64},
-    {20, "band4Type",        ParamType::Int,      3.0f, 68},
-    {21, "band4Q",           ParamType::Float,    1.0f, 72},
+    { 0, "band1Enabled",     ParamType::Bool,     1.0f,  0, ParamMeaning::Plain},
+    { 1, "band1Channel",     ParamType::Int,      1.0f,  1, ParamMeaning::Channel},
+    { 2, "band1GainDb",      ParamType::Float,    0.0f,  5, ParamMeaning::Plain},
+    { 3, "band1FrequencyHz", ParamType::Float, 5000.0f,  9, ParamMeaning::Plain},
+    { 4, "band1Type",        ParamType::Int,      1.0f, 13, ParamMeaning::FilterType},
+    { 5, "band1Q",           ParamType::Float,    1.0f, 17, ParamMeaning::Plain},
+    { 6, "band2Enabled",     ParamType::Bool,     1.0f, 21, ParamMeaning::Plain},
+    { 7, "band2Channel",     ParamType::Int,      1.0f, 22, ParamMeaning::Channel},
+    { 8, "band2GainDb",      ParamType::Float,    0.0f, 26, ParamMeaning::Plain},
+    { 9, "band2FrequencyHz", ParamType::Float, 1000.0f, 30, ParamMeaning::Plain},
+    {10, "band2Q",           ParamType::Float,    1.0f, 34, ParamMeaning::Plain},
+    {11, "band3Enabled",     ParamType::Bool,     1.0f, 38, ParamMeaning::Plain},
+    {12, "band3Channel",     ParamType::Int,      1.0f, 39, ParamMeaning::Channel},
+    {13, "band3GainDb",      ParamType::Float,    0.0f, 43, ParamMeaning::Plain},
+    {14, "band3FrequencyHz", ParamType::Float,  500.0f, 47, ParamMeaning::Plain},
+    {15, "band3Q",           ParamType::Float,    1.0f, 51, ParamMeaning::Plain},
+    {16, "band4Enabled",     ParamType::Bool,     1.0f, 55, ParamMeaning::Plain},
+    {17, "band4Channel",     ParamType::Int,      1.0f, 56, ParamMeaning::Channel},
+    {18, "band4GainDb",      ParamType::Float,    0.0f, 60, ParamMeaning::Plain},
+    {19, "band4FrequencyHz", ParamType::Float,  120.0f, 64, ParamMeaning::Plain},
+    {20, "band4Type",        ParamType::Int,      3.0f, 68, ParamMeaning::FilterType},
+    {21, "band4Q",           ParamType::Float,    1.0f, 72, ParamMeaning::Plain},
 }};
 // clang-format on
 
@@ -66,5 +74,14 @@ constexpr bool tableIsPackedInIdOrder()
     return offset == kParamsBlockSize;
 }
 static_assert(tableIsPackedInIdOrder(), "the block holds the settings packed, in ID order");
+
+constexpr bool onlyIntsHaveMeanings()
+{
+    for (const ParamInfo& param : kParams) {
+        if (param.meaning != ParamMeaning::Plain && param.type != ParamType::Int) return false;
+    }
+    return true;
+}
+static_assert(onlyIntsHaveMeanings(), "a channel or a filter type is an int setting");
 
 }  // namespace quorbel

@@ -35,11 +35,6 @@ constexpr ValueWord kWords[] = {
 };
 // clang-format on
 
-bool endsWith(std::string_view text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 std::string lowerCase(std::string_view text)
 {
     std::string lower(text);
@@ -142,8 +137,14 @@ ValueKind valueKind(const ParamInfo& param)
     case ParamType::Bool:
         return ValueKind::Flag;
     case ParamType::Int:
-        if (endsWith(param.name, "Channel")) return ValueKind::Channel;
-        if (endsWith(param.name, "Type")) return ValueKind::FilterType;
+        switch (param.meaning) {
+        case ParamMeaning::Channel:
+            return ValueKind::Channel;
+        case ParamMeaning::FilterType:
+            return ValueKind::FilterType;
+        case ParamMeaning::Plain:
+            break;
+        }
         return ValueKind::Number;
     case ParamType::Float:
         break;
