@@ -11,10 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "SoundEnginePlugin/QuorbelFXIds.h"
-#include "hostkit/PluginLibrary.h"
 #include "tests/support/GoldenCases.h"
 #include "tests/support/GoldenRender.h"
+#include "tests/support/PluginRecord.h"
 
 namespace quorbel::golden {
 namespace {
@@ -22,20 +21,11 @@ namespace {
 #if defined(QUORBEL_GOLDEN_STATIC)
 const char* const kWhere = "this program's g_pAKPluginList";
 
-const AK::PluginRegistration* record()
-{
-    static hostkit::PluginLibrary list = hostkit::PluginLibrary::linked(g_pAKPluginList, kWhere);
-    return list.find(kPluginType, kCompanyID, kPluginID);
-}
+const AK::PluginRegistration* record() { return test::linkedRecord(g_pAKPluginList); }
 #else
 const char* const kWhere = QUORBEL_PLUGIN_PATH;
 
-const AK::PluginRegistration* record()
-{
-    static hostkit::PluginLibrary library;
-    if (!library.isOpen() && !library.open(QUORBEL_PLUGIN_PATH)) return nullptr;
-    return library.find(kPluginType, kCompanyID, kPluginID);
-}
+const AK::PluginRegistration* record() { return test::loadedRecord(QUORBEL_PLUGIN_PATH); }
 #endif
 
 std::string hex(std::uint64_t value)

@@ -13,7 +13,7 @@
 #include "tests/support/GoldenRender.h"
 #include "tests/linking/RecordList.h"
 #include "tests/linking/SecondStaticPlugin.h"
-#include "hostkit/PluginLibrary.h"
+#include "tests/support/PluginRecord.h"
 
 extern "C" {
 AK::PluginRegistration* g_pAKPluginList = nullptr;
@@ -45,10 +45,8 @@ TEST(StaticHost, ItsOwnListHoldsQuorbelAndTheSecondPluginOnceEach)
 
 TEST(StaticHost, QuorbelFromTheArchiveSoundsLikeTheSharedLibrary)
 {
-    hostkit::PluginLibrary library;
-    ASSERT_TRUE(library.open(QUORBEL_PLUGIN_PATH)) << library.error();
-    const AK::PluginRegistration* shared = library.find(AkPluginTypeEffect, 64, 25568);
-    ASSERT_NE(shared, nullptr) << library.error();
+    const AK::PluginRegistration* shared = loadedRecord(QUORBEL_PLUGIN_PATH);
+    ASSERT_NE(shared, nullptr);
     ASSERT_NE(shared, &QuorbelFXRegistration);
     // Loading the library left this program's list as it was.
     ASSERT_EQ(recordsOf(g_pAKPluginList).size(), 2u);

@@ -17,8 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "SoundEnginePlugin/QuorbelFXFactory.h"
-#include "SoundEnginePlugin/QuorbelFXIds.h"
-#include "hostkit/PluginLibrary.h"
+#include "tests/support/PluginRecord.h"
 #include "lv2/QuorbelLv2.h"
 #include "tests/lv2/Lv2TestHost.h"
 #include "tests/support/HeapWatch.h"
@@ -75,9 +74,8 @@ void change(std::array<float, kControls>& controls, std::size_t n)
 
 const AK::PluginRegistration& linkedRecord()
 {
-    static hostkit::PluginLibrary list = hostkit::PluginLibrary::linked(g_pAKPluginList, "the test's list");
-    const AK::PluginRegistration* record = list.find(kPluginType, kCompanyID, kPluginID);
-    if (record == nullptr) throw std::runtime_error(list.error());
+    const AK::PluginRegistration* record = test::linkedRecord(g_pAKPluginList);
+    if (record == nullptr) throw std::runtime_error("no Quorbel record in this program's list");
     return *record;
 }
 

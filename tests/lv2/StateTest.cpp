@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SoundEnginePlugin/QuorbelFXIds.h"
-#include "hostkit/PluginLibrary.h"
+#include "tests/support/PluginRecord.h"
 #include "lv2/QuorbelLv2.h"
 #include "tests/lv2/Lv2TestHost.h"
 #include "tests/lv2/Lv2TestSupport.h"
@@ -123,8 +122,7 @@ TEST(State, KeepsEveryControlBitForBitThroughASaveAndARestore)
 // moved port's value and every other restored value.
 TEST(State, AControlMovedAfterARestoreCountsAgain)
 {
-    hostkit::PluginLibrary list = hostkit::PluginLibrary::linked(g_pAKPluginList, "the test's list");
-    const AK::PluginRegistration* record = list.find(kPluginType, kCompanyID, kPluginID);
+    const AK::PluginRegistration* record = test::linkedRecord(g_pAKPluginList);
     ASSERT_NE(record, nullptr);
     lv2::QuorbelLv2 instance(*record, 48000, 0);
     std::array<float, kControls> ports = defaultControls();

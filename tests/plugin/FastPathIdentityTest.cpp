@@ -24,10 +24,9 @@
 #include "SoundEnginePlugin/ScopedFlushToZero.h"
 #include "filters/StageChain.h"
 #include "tests/plugin/BandByBandEffect.h"
-#include "SoundEnginePlugin/QuorbelFXIds.h"
 #include "hostkit/HostBlock.h"
 #include "hostkit/HostSession.h"
-#include "hostkit/PluginLibrary.h"
+#include "tests/support/PluginRecord.h"
 
 namespace quorbel::test {
 namespace {
@@ -313,13 +312,7 @@ TEST(FastPathIdentity, RandomSetsOfBandsAtCountsUpTo4096)
 
 // The Quorbel record in this program's own registration list: the plug-in's
 // code is linked in.
-const AK::PluginRegistration* linkedRecord()
-{
-    static hostkit::PluginLibrary list = hostkit::PluginLibrary::linked(g_pAKPluginList, "the linked plug-in");
-    const AK::PluginRegistration* record = list.find(kPluginType, kCompanyID, kPluginID);
-    if (record == nullptr) ADD_FAILURE() << list.error();
-    return record;
-}
+const AK::PluginRegistration* linkedRecord() { return test::linkedRecord(g_pAKPluginList); }
 
 // The effect in a host session over that record, beside the band-by-band
 // effect reading the same parameter object.

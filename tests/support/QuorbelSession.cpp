@@ -2,25 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "SoundEnginePlugin/QuorbelFXIds.h"
+#include "tests/support/PluginRecord.h"
 
 namespace quorbel::test {
 
-hostkit::PluginLibrary& pluginLibrary()
-{
-    static hostkit::PluginLibrary library;
-    if (!library.isOpen() && !library.open(QUORBEL_PLUGIN_PATH)) ADD_FAILURE() << library.error();
-    return library;
-}
+hostkit::PluginLibrary& pluginLibrary() { return loadedLibrary(QUORBEL_PLUGIN_PATH); }
 
-const AK::PluginRegistration* pluginRecord()
-{
-    hostkit::PluginLibrary& library = pluginLibrary();
-    if (!library.isOpen()) return nullptr;
-    const AK::PluginRegistration* record = library.find(kPluginType, kCompanyID, kPluginID);
-    if (record == nullptr) ADD_FAILURE() << library.error();
-    return record;
-}
+const AK::PluginRegistration* pluginRecord() { return loadedRecord(QUORBEL_PLUGIN_PATH); }
 
 QuorbelSession::~QuorbelSession()
 {

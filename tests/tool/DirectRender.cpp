@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "host/IAkPlugin.h"
-#include "hostkit/PluginLibrary.h"
 #include "hostkit/TrackingAllocator.h"
+#include "tests/support/PluginRecord.h"
 
 namespace quorbel::tooltest {
 
@@ -19,16 +19,8 @@ class Context final : public AK::IAkEffectPluginContext {};
 Audio renderDirect(const Audio& input, const DirectSettings& settings, AkUInt16 blockSize)
 {
     Audio output = input;
-    hostkit::PluginLibrary library;
-    if (!library.open(QUORBEL_PLUGIN_PATH)) {
-        ADD_FAILURE() << library.error();
-        return output;
-    }
-    const AK::PluginRegistration* record = library.find(AkPluginTypeEffect, 64, 25568);
-    if (record == nullptr) {
-        ADD_FAILURE() << library.error();
-        return output;
-    }
+    const AK::PluginRegistration* record = test::loadedRecord(QUORBEL_PLUGIN_PATH);
+    if (record == nullptr) return output;
 
     hostkit::TrackingAllocator allocator(hostkit::Bookkeeping::LiveBlocks);
     AK::IAkPluginParam* params = record->pCreateParamFunc(&allocator);

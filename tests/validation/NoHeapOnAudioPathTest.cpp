@@ -17,8 +17,8 @@
 #include "host/IAkPluginParam.h"
 #include "hostkit/HostBlock.h"
 #include "hostkit/HostSession.h"
-#include "hostkit/PluginLibrary.h"
 #include "tests/support/HeapWatch.h"
+#include "tests/support/PluginRecord.h"
 
 namespace quorbel::validation {
 namespace {
@@ -92,10 +92,8 @@ TEST(HeapWatch, SeesTheHeapFromThisProgramAndFromSharedLibraries)
 
 TEST(NoHeapOnAudioPath, ExecuteSetParamResetAndTimeSkipAtEveryRateAndBlockSize)
 {
-    hostkit::PluginLibrary library;
-    ASSERT_TRUE(library.open(QUORBEL_PLUGIN_PATH)) << library.error();
-    const AK::PluginRegistration* record = library.find(AkPluginTypeEffect, 64, 25568);
-    ASSERT_NE(record, nullptr) << library.error();
+    const AK::PluginRegistration* record = test::loadedRecord(QUORBEL_PLUGIN_PATH);
+    ASSERT_NE(record, nullptr);
 
     // Settings that change between blocks: gains, a type, a frequency, an
     // invalid ID, an awkward value.
