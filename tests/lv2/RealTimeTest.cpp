@@ -1,5 +1,5 @@
 // run() never reaches the process's heap: the whole test program's malloc,
-// free and operator new are watched (tests/validation/HeapWatch.cpp) while
+// free and operator new are watched (tests/support/HeapWatch.cpp) while
 // the bundle's run is called, through every kind of change and block length
 // a DAW can throw at it. Nor does it make any system call: it runs in a
 // process that the kernel kills at the first one. And the memory the
