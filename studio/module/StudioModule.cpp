@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <emscripten/emscripten.h>
+#include "SoundEnginePlugin/BandSettings.h"
 #include "SoundEnginePlugin/MidSideScale.h"
 #include "SoundEnginePlugin/QuorbelFXFactory.h"
 #include "studio/module/AudioFileCheck.h"
@@ -111,6 +112,11 @@ EMSCRIPTEN_KEEPALIVE int quorbel_param_kind(int id)
     const ParamInfo* param = paramById(id);
     return param ? static_cast<int>(quorbel::tool::valueKind(*param)) : -1;
 }
+
+// The shape a Butterworth band builds for this type code, as the plug-in
+// decides it: filters::FilterShape, 0 low pass, 1 high pass, 4 low shelf,
+// 5 high shelf.
+EMSCRIPTEN_KEEPALIVE int quorbel_filter_shape(int type) { return static_cast<int>(quorbel::butterworthShapeOf(type)); }
 
 EMSCRIPTEN_KEEPALIVE float quorbel_param_default(int id)
 {

@@ -268,3 +268,14 @@ test('a peaking band the effect passes by is reported with the reason, and the b
     if (!band.runs) assert.ok(response.bandDb[1].every((db) => db === 0));
   }
 });
+
+test('the page learns from the module which shape each Butterworth type code builds', () => {
+  // 0 low pass, 2 high pass, 3 low shelf; 1 and every code without a shape
+  // of its own a high shelf. The numbers are filters::FilterShape's.
+  const lowPass = 0;
+  const highPass = 1;
+  const lowShelf = 4;
+  const highShelf = 5;
+  const cases = [[0, lowPass], [1, highShelf], [2, highPass], [3, lowShelf], [4, highShelf], [-1, highShelf], [1000, highShelf]];
+  for (const [type, shape] of cases) assert.equal(studio.filterShape(type), shape, `type ${type}`);
+});

@@ -2,7 +2,7 @@
 // value as exact text. Typed text is read by the module the way `--set`
 // reads it, so what is typed is what the plug-in gets, bit for bit.
 
-import { BandField, channels, filterTypes } from './settings-layout.js';
+import { BandField, channels, gainActs, shapeLabel } from './settings-layout.js';
 
 function make(tag, attributes = {}, parent = null, text = null) {
   const node = document.createElement(tag);
@@ -51,10 +51,15 @@ export class BandPanels {
       this.controls.set(band.ids.Enabled, { input: enabled, kind: 'flag' });
 
       const channel = this.select(panel, 'Channel', band.ids.Channel, channels, onValue, naming(band.ids.Channel));
-      this.controls.set(band.ids.Channel, { input: channel, kind: 'choice', choices: channels });
+      this.controls.set(band.ids.Channel, { input: channel, kind: 'choice', choices: channels, meaning: () => 'mid' });
       if (band.butterworth) {
-        const type = this.select(panel, 'Type', band.ids.Type, filterTypes, onValue, naming(band.ids.Type));
-        this.controls.set(band.ids.Type, { input: type, kind: 'choice', choices: filterTypes });
+        const type = this.select(panel, 'Type', band.ids.Type, band.filterTypes, onValue, naming(band.ids.Type));
+        this.controls.set(band.ids.Type, {
+          input: type,
+          kind: 'choice',
+          choices: band.filterTypes,
+          meaning: (value) => shapeLabel(band.shapeOf(value)),
+        });
       }
       for (const field of [BandField.FrequencyHz, BandField.GainDb, BandField.Q]) {
         const id = band.ids[field];
@@ -135,7 +140,7 @@ export class BandPanels {
         for (const option of [...select.options]) if (option.dataset.extra) option.remove();
         if (!control.choices.some((c) => c.value === value)) {
           // A value from a block that has no word: shown as the number it is.
-          const meaning = control.choices === channels ? 'mid' : 'high shelf';
+          const meaning = control.meaning(value);
           make('option', { value, 'data-extra': 'yes' }, select, `${value} (${meaning})`);
         }
         select.value = String(value);
@@ -160,7 +165,7 @@ export class BandPanels {
       if (passing) notes.push(`passes the signal through: ${state.reason}`);
       if (band.butterworth) {
         notes.push('Q has no effect on Butterworth bands');
-        if (type === 0 || type === 2) notes.push('gain acts only on shelves');
+        if (Number.isInteger(type) && !gainActs(band, type)) notes.push('gain acts only on shelves');
       }
       this.panels.get(band.number).classList.toggle('passing', passing);
       const text = notes.join('; ');

@@ -30,7 +30,7 @@ class Studio {
   async start() {
     this.compiled = await QuorbelModule.compile(new URL('../quorbel.wasm', import.meta.url));
     this.quorbel = QuorbelModule.instantiate(this.compiled);
-    this.bands = bandsOf(this.quorbel.params);
+    this.bands = bandsOf(this.quorbel.params, this.quorbel);
     this.block = this.quorbel.defaultBlock();
     // Undo and redo: the settings after each finished change.
     this.history = [this.block];

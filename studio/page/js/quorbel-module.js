@@ -106,6 +106,12 @@ export class QuorbelModule {
     return this.exports.memory;
   }
 
+  // The shape (FilterShape in settings-layout.js) a Butterworth band builds
+  // for the type code `type`.
+  filterShape(type) {
+    return this.exports.quorbel_filter_shape(type);
+  }
+
   bytes() {
     return new Uint8Array(this.exports.memory.buffer);
   }

@@ -10,20 +10,37 @@ export const BandField = Object.freeze({
   Q: 'Q',
 });
 
-export const filterTypes = [
-  { value: 0, label: 'low pass' },
-  { value: 1, label: 'high shelf' },
-  { value: 2, label: 'high pass' },
-  { value: 3, label: 'low shelf' },
-];
+// The shapes a Butterworth band builds, by the module's numbers
+// (quorbel_filter_shape), and their names on the page.
+export const FilterShape = Object.freeze({ LowPass: 0, HighPass: 1, LowShelf: 4, HighShelf: 5 });
+
+const shapeLabels = new Map([
+  [FilterShape.LowPass, 'low pass'],
+  [FilterShape.HighPass, 'high pass'],
+  [FilterShape.LowShelf, 'low shelf'],
+  [FilterShape.HighShelf, 'high shelf'],
+]);
+
+// The name of the shape the module builds for a type code.
+export function shapeLabel(shape) {
+  return shapeLabels.get(shape);
+}
+
+// The type codes the page offers, each named by the shape the module builds
+// for it.
+const offeredTypes = [0, 1, 2, 3];
 
 export const channels = [
   { value: 0, label: 'mid' },
   { value: 1, label: 'side' },
 ];
 
-// [{number, ids: {Enabled: 0, ...}, butterworth}] from the module's params.
-export function bandsOf(params) {
+// [{number, ids: {Enabled: 0, ...}, butterworth, shapeOf, filterTypes}] from
+// the module's params; shapeOf(type) and filterTypes (the offered codes with
+// their labels) come from the module's own type code to shape map.
+export function bandsOf(params, quorbel) {
+  const shapeOf = (type) => quorbel.filterShape(type);
+  const filterTypes = offeredTypes.map((value) => ({ value, label: shapeLabel(shapeOf(value)) }));
   const bands = new Map();
   for (const param of params) {
     const match = /^band(\d+)(\w+)$/.exec(param.name);
@@ -34,7 +51,7 @@ export function bandsOf(params) {
   }
   return [...bands.values()]
     .sort((a, b) => a.number - b.number)
-    .map((band) => ({ ...band, butterworth: band.ids.Type !== undefined }));
+    .map((band) => ({ ...band, butterworth: band.ids.Type !== undefined, shapeOf, filterTypes }));
 }
 
 // A channel value selects side only when it is exactly 1.
@@ -42,14 +59,10 @@ export function isSide(channelValue) {
   return channelValue === 1;
 }
 
-// Any type other than 0, 2 and 3 builds a high shelf.
-export function effectiveType(typeValue) {
-  return typeValue === 0 || typeValue === 2 || typeValue === 3 ? typeValue : 1;
-}
-
-// Whether a band's gain acts: shelves and peaking bands, not low or high pass.
+// Whether a band's gain acts: shelves and peaking bands, not low or high
+// pass. A band without a type value yet counts as a shelf.
 export function gainActs(band, typeValue) {
-  if (!band.butterworth) return true;
-  const type = effectiveType(typeValue);
-  return type === 1 || type === 3;
+  if (!band.butterworth || !Number.isInteger(typeValue)) return true;
+  const shape = band.shapeOf(typeValue);
+  return shape === FilterShape.LowShelf || shape === FilterShape.HighShelf;
 }
