@@ -13,7 +13,7 @@ BUILD_FUZZ     := build-fuzz
 BUILD_WEB      := build-web
 FUZZ_SECONDS   ?= 60
 
-.PHONY: help setup configure-build build debug test test-debug test-sanitize bench fuzz clean windows test-windows arm64 test-arm64 demo \
+.PHONY: help setup configure-build build debug test test-debug test-sanitize bench test-budget fuzz clean windows test-windows arm64 test-arm64 demo \
   studio test-web bench-web lv2 install-lv2 test-lv2 windows-lv2 test-windows-lv2
 
 help:
@@ -24,6 +24,7 @@ help:
 	@echo "make test-sanitize  the whole suite under ASan + UBSan (portable lane vectors), in $(BUILD_SANITIZE)/"
 	@echo "make fuzz           libFuzzer on the host calls for FUZZ_SECONDS (default 60), clang build in $(BUILD_FUZZ)/"
 	@echo "make bench          the benchmarks, optimised, in $(BUILD)/: $(BUILD)/bench.json, a table, and sox"
+	@echo "make test-budget    instructions per frame of Execute and a render under valgrind, against bench/instruction-budget.txt"
 	@echo "make windows        Quorbel.dll for 64-bit Windows (mingw-w64 cross build) in $(BUILD_WINDOWS)/"
 	@echo "make test-windows   that build's tests under Wine, with a throw-away prefix"
 	@echo "make arm64          Quorbel.so for 64-bit Arm Linux (aarch64 cross build) in $(BUILD_ARM64)/"
@@ -116,6 +117,11 @@ bench: setup configure-build
 	@status=0; $(BUILD)/quorbel_bench_table $(BUILD)/bench.json || status=$$?; \
 	echo; bench/compare-render $(BUILD) || status=$$?; \
 	if [ $$status -ne 0 ]; then echo "make bench: goals missed (above)" >&2; fi; exit $$status
+
+# The instruction budget (bench/instruction-budget.txt), counted under
+# valgrind: deterministic, so CI can hold the effect to it on any machine.
+test-budget: setup build
+	bench/instruction-budget $(BUILD)
 
 # The committed seeds and regression inputs are copied into a scratch corpus
 # in the build folder, where libFuzzer adds what it finds; crashes land in
