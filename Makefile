@@ -116,7 +116,7 @@ bench: setup configure-build
 	@echo
 	@status=0; $(BUILD)/quorbel_bench_table $(BUILD)/bench.json || status=$$?; \
 	echo; bench/compare-render $(BUILD) || status=$$?; \
-	if [ $$status -ne 0 ]; then echo "make bench: goals missed (above)" >&2; fi; exit $$status
+	if [ $$status -ne 0 ]; then echo "make bench: a goal missed or a part failed (above)" >&2; fi; exit $$status
 
 # The instruction budget (bench/instruction-budget.txt), counted under
 # valgrind: deterministic, so CI can hold the effect to it on any machine.
