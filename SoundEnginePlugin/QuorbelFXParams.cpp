@@ -41,7 +41,7 @@ AKRESULT QuorbelFXParams::Term(AK::IAkPluginMemAlloc* allocator)
 }
 
 // A clone starts with the source's values and every mask bit set, so the
-// effect it is handed to rebuilds from it; the source stays as it is.
+// effect it is handed to brings every band to it; the source stays as it is.
 AK::IAkPluginParam* QuorbelFXParams::Clone(AK::IAkPluginMemAlloc* allocator)
 {
     // Memory reports name the request by this file and the line of the call.
