@@ -13,17 +13,18 @@ BUILD_FUZZ     := build-fuzz
 BUILD_WEB      := build-web
 FUZZ_SECONDS   ?= 60
 
-.PHONY: help setup build debug test test-debug test-sanitize bench fuzz clean windows test-windows arm64 test-arm64 demo \
+.PHONY: help setup configure-build build debug test test-debug test-sanitize bench test-budget fuzz clean windows test-windows arm64 test-arm64 demo \
   studio test-web bench-web lv2 install-lv2 test-lv2 windows-lv2 test-windows-lv2
 
 help:
-	@echo "make build          optimised build with debug info into $(BUILD)/"
+	@echo "make build          optimised build with debug info into $(BUILD)/; BUILD_TYPE=..., CMAKE_OPTIONS=-DNAME=VALUE reconfigure it"
 	@echo "make test           install what is missing, build, run every test"
 	@echo "make demo           install what is missing, build, render the demo and a sweep into demo-out/"
 	@echo "make debug          debug build into $(BUILD_DEBUG)/"
 	@echo "make test-sanitize  the whole suite under ASan + UBSan (portable lane vectors), in $(BUILD_SANITIZE)/"
 	@echo "make fuzz           libFuzzer on the host calls for FUZZ_SECONDS (default 60), clang build in $(BUILD_FUZZ)/"
 	@echo "make bench          the benchmarks, optimised, in $(BUILD)/: $(BUILD)/bench.json, a table, and sox"
+	@echo "make test-budget    instructions per frame of Execute and a render under valgrind, against bench/instruction-budget.txt"
 	@echo "make windows        Quorbel.dll for 64-bit Windows (mingw-w64 cross build) in $(BUILD_WINDOWS)/"
 	@echo "make test-windows   that build's tests under Wine, with a throw-away prefix"
 	@echo "make arm64          Quorbel.so for 64-bit Arm Linux (aarch64 cross build) in $(BUILD_ARM64)/"
@@ -41,10 +42,34 @@ help:
 setup:
 	@scripts/setup
 
-$(BUILD)/CMakeCache.txt:
-	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# $(BUILD)/'s configuration: BUILD_TYPE and any CMake options in
+# CMAKE_OPTIONS, as -DNAME=VALUE (make build CMAKE_OPTIONS=-DQUORBEL_PORTABLE_LANES=ON).
+# Every target that builds in $(BUILD)/ configures it through configure-build,
+# which runs CMake when $(BUILD)/ has no cache or when these differ from the
+# last configuration (kept in $(BUILD)/make-options); an option dropped since
+# then goes back to its default. $(1): options a target adds for itself
+# (make lv2's), passed on every run of that target.
+BUILD_TYPE    ?= RelWithDebInfo
+CMAKE_OPTIONS ?=
 
-build: $(BUILD)/CMakeCache.txt
+define configure-build
+	@options='-DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_OPTIONS)'; extra='$(strip $(1))'; \
+	last=$$(cat $(BUILD)/make-options 2>/dev/null || true); \
+	if [ -f $(BUILD)/CMakeCache.txt ] && [ "$$last" = "$$options" ] && [ -z "$$extra" ]; then exit 0; fi; \
+	dropped=; \
+	for old in $$last; do \
+	  name=$${old#-D}; name=$${name%%=*}; name=$${name%%:*}; kept=; \
+	  for new in $$options; do case $$new in -D$$name=*|-D$$name:*) kept=1 ;; esac; done; \
+	  [ -n "$$kept" ] || dropped="$$dropped -U$$name"; \
+	done; \
+	echo $(CMAKE) -S . -B $(BUILD)$$dropped $$options $$extra; \
+	$(CMAKE) -S . -B $(BUILD)$$dropped $$options $$extra && printf '%s\n' "$$options" >$(BUILD)/make-options
+endef
+
+configure-build:
+	$(call configure-build)
+
+build: configure-build
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
 debug:
@@ -78,14 +103,25 @@ test-sanitize: setup
 BENCH_FLAGS ?= --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1 \
   --benchmark_display_aggregates_only=true
 
-bench: setup $(BUILD)/CMakeCache.txt
-	$(CMAKE) -S . -B $(BUILD) -DQUORBEL_BUILD_BENCH=ON -DQUORBEL_BUILD_TOOLS=ON
+# Every part runs; then the target fails if the table or the comparison
+# missed a goal. It builds in $(BUILD)/ as configured, and needs the
+# benchmarks and the tool on there (their defaults).
+bench: setup configure-build
+	@for option in QUORBEL_BUILD_BENCH QUORBEL_BUILD_TOOLS; do \
+	  grep -q "^$$option:BOOL=ON$$" $(BUILD)/CMakeCache.txt || \
+	    { echo "make bench: $(BUILD)/ is configured with $$option off; drop it from CMAKE_OPTIONS" >&2; exit 1; }; \
+	done
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_bench quorbel_bench_table quorbel_io_floor quorbel Quorbel
 	$(BUILD)/quorbel_bench $(BENCH_FLAGS) --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
 	@echo
-	@$(BUILD)/quorbel_bench_table $(BUILD)/bench.json
-	@echo
-	@bench/compare-render $(BUILD)
+	@status=0; $(BUILD)/quorbel_bench_table $(BUILD)/bench.json || status=$$?; \
+	echo; bench/compare-render $(BUILD) || status=$$?; \
+	if [ $$status -ne 0 ]; then echo "make bench: a goal missed or a part failed (above)" >&2; fi; exit $$status
+
+# The instruction budget (bench/instruction-budget.txt), counted under
+# valgrind: deterministic, so CI can hold the effect to it on any machine.
+test-budget: setup build
+	bench/instruction-budget $(BUILD)
 
 # The committed seeds and regression inputs are copied into a scratch corpus
 # in the build folder, where libFuzzer adds what it finds; crashes land in
@@ -148,7 +184,7 @@ bench-web: studio
 # The DAW plug-in, configured into $(BUILD)/ beside everything else.
 lv2: setup
 	@scripts/setup lv2
-	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORBEL_BUILD_LV2=ON
+	$(call configure-build,-DQUORBEL_BUILD_LV2=ON)
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_lv2_bundle
 
 LV2_USER_DIR ?= $(HOME)/.lv2

@@ -1,6 +1,8 @@
 #pragma once
 // One bit per parameter ID: bit id % 8 of byte id / 8. Any set bit tells the
-// effect to rebuild all of its bands.
+// effect to compare every band's settings with those it applied last; only
+// the bands whose settings differ change, each gliding or fading to its new
+// design over its next glide (see QuorbelFXChanges.cpp).
 
 #include <cstddef>
 

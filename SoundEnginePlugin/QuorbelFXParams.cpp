@@ -41,12 +41,11 @@ AKRESULT QuorbelFXParams::Term(AK::IAkPluginMemAlloc* allocator)
 }
 
 // A clone starts with the source's values and every mask bit set, so the
-// effect it is handed to rebuilds from it; the source stays as it is.
+// effect it is handed to brings every band to it; the source stays as it is.
 AK::IAkPluginParam* QuorbelFXParams::Clone(AK::IAkPluginMemAlloc* allocator)
 {
-    // Memory reports know the clone request by its line, 48: keep it there.
+    // Memory reports name the request by this file and the line of the call.
     auto* clone = NewFromHost<QuorbelFXParams>(*allocator, __FILE__, __LINE__);
-    static_assert(__LINE__ == 49, "the clone request must stay on line 48");
     if (clone == nullptr) return nullptr;
     // Byte for byte: NaN payloads and bool bytes other than 1 survive.
     std::memcpy(&clone->settings, &settings, sizeof settings);

@@ -1,6 +1,6 @@
 #pragma once
 // The parameter object of the effect: the 22 settings and the mask of those
-// changed since the effect last rebuilt its bands.
+// changed since the effect last applied them.
 
 #include "SoundEnginePlugin/ChangeMask.h"
 #include "SoundEnginePlugin/EqSettings.h"
@@ -24,7 +24,7 @@ public:
     AKRESULT SetParamsBlock(const void* block, AkUInt32 blockSize) override;
 
     // Read by the effect at every stereo block; the effect clears the mask
-    // once it has rebuilt its bands.
+    // once it has brought its bands to the settings.
     ChangeMask changeMask;
     EqSettings settings;
 

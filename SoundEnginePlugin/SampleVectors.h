@@ -1,7 +1,9 @@
 #pragma once
-// Short vectors for running two bands side by side, one per lane. Every
-// operation on them is the same IEEE operation on each lane as on a scalar,
-// so a lane gives bit for bit what the scalar code gives.
+// Short vectors: two bands side by side, one per lane (the Butterworth bands
+// 1 and 4 in a Double2, the bells 2 and 3 in the first two lanes of a
+// Float4), and four frames at a time in the mid/side codec. Every operation
+// on them is the same IEEE operation on each lane as on a scalar, so a lane
+// gives bit for bit what the scalar code gives.
 //
 // GCC and Clang get their native vector types. Other compilers, or a build
 // with QUORBEL_PORTABLE_LANES defined, get LaneVector: the same operations

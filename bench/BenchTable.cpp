@@ -8,6 +8,10 @@
 //
 // Each figure is the fastest of the repetitions, with their median beside
 // it: on a shared machine the noise only ever adds time.
+//
+// Exits 0 when every goal holds, 3 when one is missed (after the whole table,
+// naming each missed goal on stderr), 1 when the results cannot be read and
+// 2 on a wrong command line.
 
 #include <algorithm>
 #include <cstdio>
@@ -97,26 +101,53 @@ int main(int argc, char** argv)
             std::printf("%-36s %10s %10s %14.1f\n", name.c_str(), "-", "-", fastest(r.nsPerIteration));
         }
     }
-    // Per frame, fastest against fastest and median against median.
-    const auto ratio = [&runs](const std::string& a, const std::string& b, const char* goal) {
+    // Per frame, fastest against fastest and median against median. A goal
+    // holds when the fastest ratio keeps to it: on a shared machine the noise
+    // only ever adds time. A goal whose figures are missing from the results
+    // is not met either, so that a renamed or filtered benchmark cannot pass
+    // it unseen.
+    std::vector<std::string> missed;
+    const auto ratio = [&runs, &missed](const std::string& a, const std::string& b, double goal) {
+        const std::string name = a + " / " + b;
         const auto x = runs.find(a);
         const auto y = runs.find(b);
-        if (x == runs.end() || y == runs.end() || x->second.nsPerFrame.empty() || y->second.nsPerFrame.empty()) return;
-        std::printf("  %-36s / %-26s %6.2f %8.2f   %s\n", a.c_str(), b.c_str(),
-                    fastest(x->second.nsPerFrame) / fastest(y->second.nsPerFrame),
-                    median(x->second.nsPerFrame) / median(y->second.nsPerFrame), goal);
+        if (x == runs.end() || y == runs.end() || x->second.nsPerFrame.empty() || y->second.nsPerFrame.empty()) {
+            if (goal > 0.0) {
+                std::printf("  %-36s / %-26s %6s %8s   <= %.2f  not measured\n", a.c_str(), b.c_str(), "-", "-", goal);
+                missed.push_back(name + " (not measured)");
+            }
+            return;
+        }
+        const double fastestRatio = fastest(x->second.nsPerFrame) / fastest(y->second.nsPerFrame);
+        const double medianRatio = median(x->second.nsPerFrame) / median(y->second.nsPerFrame);
+        if (goal <= 0.0) {
+            std::printf("  %-36s / %-26s %6.2f %8.2f\n", a.c_str(), b.c_str(), fastestRatio, medianRatio);
+            return;
+        }
+        const bool met = fastestRatio <= goal;
+        std::printf("  %-36s / %-26s %6.2f %8.2f   <= %-5.4g %s\n", a.c_str(), b.c_str(), fastestRatio, medianRatio, goal,
+                    met ? "" : "MISSED");
+        if (!met) {
+            char figures[64];
+            std::snprintf(figures, sizeof figures, " (%.2f, goal <= %.4g)", fastestRatio, goal);
+            missed.push_back(name + figures);
+        }
     };
+    constexpr double kNoGoal = 0.0;
     std::printf("\n  %-36s   %-26s %6s %8s   %s\n", "ratio", "", "fastest", "median", "goal");
-    ratio("BM_ExecuteDefault/64", "BM_Bound/1024", "<= 1.6");
-    ratio("BM_ExecuteDefault/256", "BM_Bound/1024", "<= 1.25");
-    ratio("BM_ExecuteDefault/1024", "BM_Bound/1024", "");
-    ratio("BM_ExecuteAutomated/64", "BM_ExecuteDefault/64", "<= 2.5");
-    ratio("BM_ExecuteAutomated/256", "BM_ExecuteDefault/256", "<= 1.6");
-    ratio("BM_ExecuteAutomated/1024", "BM_ExecuteDefault/1024", "<= 1.25");
-    ratio("BM_ExecuteSilenceTail/default/1024", "BM_ExecuteDefault/1024", "<= 1.2");
-    ratio("BM_ExecuteSilenceTail/split/1024", "BM_ExecuteSplit/1024", "<= 1.2");
-    ratio("BM_ExecuteSilenceTail/peaking/1024", "BM_ExecutePeaking/1024", "<= 1.2");
+    ratio("BM_ExecuteDefault/64", "BM_Bound/1024", 1.6);
+    ratio("BM_ExecuteDefault/256", "BM_Bound/1024", 1.25);
+    ratio("BM_ExecuteDefault/1024", "BM_Bound/1024", kNoGoal);
+    ratio("BM_ExecuteAutomated/64", "BM_ExecuteDefault/64", 2.5);
+    ratio("BM_ExecuteAutomated/256", "BM_ExecuteDefault/256", 1.6);
+    ratio("BM_ExecuteAutomated/1024", "BM_ExecuteDefault/1024", 1.25);
+    ratio("BM_ExecuteSilenceTail/default/1024", "BM_ExecuteDefault/1024", 1.2);
+    ratio("BM_ExecuteSilenceTail/split/1024", "BM_ExecuteSplit/1024", 1.2);
+    ratio("BM_ExecuteSilenceTail/peaking/1024", "BM_ExecutePeaking/1024", 1.2);
     std::printf("(fastest of %zu repetitions, and their median; the repetitions of all benchmarks interleaved)\n",
                 repetitions);
-    return 0;
+    if (missed.empty()) return 0;
+    std::fprintf(stderr, "quorbel_bench_table: %zu goal%s missed:\n", missed.size(), missed.size() == 1 ? "" : "s");
+    for (const std::string& goal : missed) std::fprintf(stderr, "  %s\n", goal.c_str());
+    return 3;
 }

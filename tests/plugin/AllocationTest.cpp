@@ -2,6 +2,7 @@
 // source line that asked for it, and goes back exactly once, whichever
 // request of a whole lifecycle the allocator refuses.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,17 @@ std::string sourceLine(const std::string& file, AkUInt32 line)
     return text;
 }
 
+// The number of the first line of `file` that holds `text`, 0 when none does.
+AkUInt32 lineHolding(const std::string& file, const std::string& text)
+{
+    std::ifstream source(std::string(QUORBEL_SOURCE_DIR) + "/" + file);
+    std::string line;
+    for (AkUInt32 number = 1; std::getline(source, line); ++number) {
+        if (line.find(text) != std::string::npos) return number;
+    }
+    return 0;
+}
+
 TEST(Allocation, EveryRequestNamesTheSourceLineThatMadeIt)
 {
     QuorbelSession host;
@@ -79,11 +91,15 @@ TEST(Allocation, EveryRequestNamesTheSourceLineThatMadeIt)
         EXPECT_TRUE(text.find("__LINE__") != std::string::npos || text.find("Malloc") != std::string::npos)
             << "request " << i << " from " << r.file << ":" << r.line << " `" << text << "`";
     }
-    const auto clone = std::find_if(records.begin(), records.end(), [](const hostkit::AllocationRecord& r) {
-        return r.file == "SoundEnginePlugin/QuorbelFXParams.cpp";
-    });
+    // The clone's request names the line of the clone's own call, wherever
+    // that call is in its file.
+    const std::string cloneFile = "SoundEnginePlugin/QuorbelFXParams.cpp";
+    const auto clone = std::find_if(records.begin(), records.end(),
+                                    [&](const hostkit::AllocationRecord& r) { return r.file == cloneFile; });
     ASSERT_NE(clone, records.end());
-    EXPECT_EQ(clone->line, 48u);
+    const AkUInt32 callLine = lineHolding(cloneFile, "NewFromHost<QuorbelFXParams>(");
+    ASSERT_NE(callLine, 0u) << "no clone request in " << cloneFile;
+    EXPECT_EQ(clone->line, callLine);
 }
 
 TEST(Allocation, TermGivesBackEverythingExactlyOnce)

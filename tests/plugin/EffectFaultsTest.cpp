@@ -64,7 +64,8 @@ TEST(EffectFaults, InitReportsABandObjectItCouldNotObtain)
             host.allocator().failRequest(host.allocator().requestCount() + 1 + missing);
             EXPECT_EQ(host.makeEffect(), AK_InsufficientMemory) << name;
             EXPECT_EQ(host.effect()->Reset(), AK_Success) << name;
-            // The mask set by the parameter object's Init rebuilds everything here.
+            // The mask set by the parameter object's Init has this block bring every band
+            // to its settings, asking again for the objects the failed Init did not get.
             HostBlock block = HostBlock::noise(2, 64, 64, 3);
             host.execute(block);
             EXPECT_EQ(host.effect()->Reset(), AK_Success) << name;

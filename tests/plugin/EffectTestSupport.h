@@ -66,7 +66,8 @@ inline HostBlock roundTrip(const HostBlock& input)
     return referenceOutput(input, [](reference::MidSide&) {});
 }
 
-// Runs one stereo block so that the rebuild after Init is done.
+// Runs one stereo block so that the settings the parameter object's Init
+// marked as changed are applied.
 inline void settle(QuorbelSession& host)
 {
     HostBlock block(2, 8, 8);

@@ -210,7 +210,9 @@ TEST_F(ParamsBlock, CloneCopiesEveryBitSetsEveryMaskBitAndLeavesTheSourceAlone)
     ASSERT_EQ(allocator.requestCount(), before + 1);
     const hostkit::AllocationRecord& request = allocator.records().back();
     EXPECT_EQ(request.file, "SoundEnginePlugin/QuorbelFXParams.cpp");
-    EXPECT_EQ(request.line, 48u);
+    // That it is the line of the call itself is checked against the source
+    // in Allocation.EveryRequestNamesTheSourceLineThatMadeIt.
+    EXPECT_GT(request.line, 0u);
     EXPECT_EQ(request.size, sizeof(QuorbelFXParams));
 
     for (std::size_t id = 0; id < 22; ++id) {

@@ -1,13 +1,14 @@
-// The tool against hostile and awkward input, one table: what OUT is (a new
-// name, a plain file, links, hard links, FIFOs, devices, sockets, folders,
-// long names), failures and signals during a run and at each step of the
-// commit of one or several outputs, a refused allocation, a write that takes
-// nothing, full and closed outputs, endless, huge and deep presets and
-// blocks, a looping registration list, truncated audio in every format whose
-// header declares its length, and what the messages say. Each case states
-// the input, the exit code, a piece of the one stderr line, and what must
-// hold of the files afterwards; no case may leave a temporary file or a core
-// file behind.
+// The tool against bad, hostile and awkward input, one table: missing,
+// malformed and truncated files, bad settings, presets, blocks, libraries
+// and command lines; what OUT is (a new name, a plain file, links, hard
+// links, FIFOs, devices, sockets, folders, long names), failures and signals
+// during a run and at each step of the commit of one or several outputs, a
+// refused allocation, a write that takes nothing, full and closed outputs,
+// endless, huge and deep presets and blocks, a looping registration list,
+// truncated audio in every format whose header declares its length, and what
+// the messages say. Each case states the input, the exit code, pieces of the
+// one stderr line, and what must hold of the files afterwards; no case may
+// leave a temporary file or a core file behind.
 
 #include <algorithm>
 #include <cctype>
@@ -236,7 +237,26 @@ struct HostileCase {
     std::function<void(Scene&, RunOptions&)> runWith = nullptr;  // how to run it, when not plainly
     bool truncationMessage = false;  // the message gives the declared count the scene found
     bool rendersDeclared = false;    // out.wav holds as many frames as the scene found declared
+    std::vector<std::string> alsoSays = {};  // more pieces of the stderr line
+    bool leavesFolderAsItWas = false;        // the scratch folder holds the same names afterwards
 };
+
+// The case, and besides its message these pieces, with the folder as it was.
+HostileCase leavingFolderAsItWas(HostileCase c, std::vector<std::string> alsoSays = {})
+{
+    c.alsoSays = std::move(alsoSays);
+    c.leavesFolderAsItWas = true;
+    return c;
+}
+
+// A bad input, refused: the exit code, every piece of the one stderr line,
+// and the folder as it was.
+HostileCase refused(std::string name, std::function<void(Scene&)> prepare, std::vector<std::string> arguments,
+                    int exitCode, std::vector<std::string> says)
+{
+    HostileCase c{std::move(name), std::move(prepare), std::move(arguments), exitCode, says.front(), {}};
+    return leavingFolderAsItWas(std::move(c), std::vector<std::string>(says.begin() + 1, says.end()));
+}
 
 // ---------------------------------------------------------------- preparations
 
@@ -577,6 +597,12 @@ mode_t usualMode()
 // ---------------------------------------------------------------- the table
 
 std::vector<std::string> render(const std::string& out = "@out.wav") { return {"render", "@in.wav", out}; }
+std::vector<std::string> renderWith(std::vector<std::string> extra)
+{
+    std::vector<std::string> arguments = render();
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
 
 const Block& band2GainBlock() { return kBand2GainOnlyBlock; }
 std::string blockBytes(const Block& block) { return std::string(block.begin(), block.end()); }
@@ -639,16 +665,18 @@ std::vector<HostileCase> outputCases()
          render("@null"), 0, "", {kind("null", Kind::CharDevice)}},
         {"device like /dev/full: its error is the exit, the node stays", all({stereoInput(), deviceAt("full", 7)}),
          render("@full"), kRuntime, "No space left on device", {kind("full", Kind::CharDevice)}},
-        {"folder: refused", all({stereoInput(), folderAt("out.wav")}), render(), kRuntime, "it is a directory",
-         {kind("out.wav", Kind::Directory)}},
+        leavingFolderAsItWas({"folder: refused", all({stereoInput(), folderAt("out.wav")}), render(), kRuntime,
+                              "it is a directory", {kind("out.wav", Kind::Directory)}},
+                             {"cannot write", "out.wav"}),
         {"socket: refused", all({stereoInput(), socketAt("out.wav")}), render(), kRuntime, "it is a socket",
          {kind("out.wav", Kind::Socket)}},
         {"name of 255 bytes: the temporary name still fits", stereoInput(),
          render("@" + std::string(251, 'n') + ".wav"), 0, "", {wav(std::string(251, 'n') + ".wav")}},
-        {"failed render: the old output untouched",
-         all({audioFile("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, true),
-              textFile("out.wav", kPreviousOutput, 0640)}),
-         render(), kRuntime, "truncated", {unchanged("out.wav")}},
+        leavingFolderAsItWas({"failed render: the old output untouched",
+                              all({audioFile("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, true),
+                                   textFile("out.wav", kPreviousOutput, 0640)}),
+                              render(), kRuntime, "truncated", {unchanged("out.wav")}},
+                             {"in.wav"}),
     };
 }
 
@@ -776,8 +804,7 @@ std::vector<HostileCase> boundCases()
 std::vector<HostileCase> messageCases()
 {
     return {
-        {"input that is a folder", folderAt("in.wav"), render(), kRuntime, "in.wav': it is a directory",
-         {missing("out.wav")}},
+        refused("input that is a folder", folderAt("in.wav"), render(), kRuntime, {"in.wav': it is a directory"}),
         {"input at sample rate 0", wavWithRate("in.wav", 0), render(), kRuntime,
          "in.wav': sample rate 0 is not a sample rate", {missing("out.wav")}},
         {"preset number too large for its float", textFile("p.json", R"({"band2GainDb": 1e39})"),
@@ -808,9 +835,9 @@ std::vector<HostileCase> truncationCases()
         HostileCase whole{std::string(f.label) + " whole: rendered",
                           audioFile(f.file, f.format, f.channels, f.sampleRate, false), arguments, 0, "", {}};
         whole.rendersDeclared = true;
-        HostileCase cut{std::string(f.label) + " cut in half: refused",
-                        audioFile(f.file, f.format, f.channels, f.sampleRate, true), arguments, kRuntime,
-                        "truncated: header declares", {missing("out.wav")}};
+        HostileCase cut = refused(std::string(f.label) + " cut in half: refused",
+                                  audioFile(f.file, f.format, f.channels, f.sampleRate, true), arguments, kRuntime,
+                                  {"truncated: header declares", f.file});
         cut.truncationMessage = true;
         cases.push_back(whole);
         cases.push_back(cut);
@@ -823,10 +850,113 @@ std::vector<HostileCase> truncationCases()
     return cases;
 }
 
+// Bad inputs, settings, presets, blocks, libraries and command lines: each
+// refused with the folder as it was.
+std::vector<HostileCase> errorCases()
+{
+    // A longer file in another format, cut to a third of its length.
+    const auto cutToAThird = [](const char* name, int format) -> Prepare {
+        return [name, format](Scene& scene) {
+            writeAudio(scene.file(name), testAudio(2, 20000), format);
+            std::filesystem::resize_file(scene.file(name), std::filesystem::file_size(scene.file(name)) / 3);
+        };
+    };
+    const Prepare cutInsideItsHeader = [](Scene& scene) {
+        writeAudio(scene.file("in.wav"), testAudio(2, 1000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        std::filesystem::resize_file(scene.file("in.wav"), 30);
+    };
+    const auto withInput = [](Prepare also) { return all({stereoInput(), std::move(also)}); };
+    const std::vector<std::string> renderWithPreset = renderWith({"--preset", "@p.json"});
+    const std::vector<std::string> encode{"params", "encode", "@p.json", "@b.bin"};
+    const std::vector<std::string> decode{"params", "decode", "@b.bin"};
+    return {
+        // Input files.
+        refused("missing input", nullptr, render(), kRuntime, {"cannot read", "in.wav"}),
+        refused("truncated FLAC input", cutToAThird("in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
+                {"render", "@in.flac", "@out.wav"}, kRuntime, {"in.flac"}),
+        refused("input cut inside its header", cutInsideItsHeader, render(), kRuntime, {"cannot read", "in.wav"}),
+        refused("input in no audio format", textFile("in.wav", "just some text\n"), render(), kRuntime,
+                {"cannot read", "in.wav"}),
+
+        // Settings on the command line.
+        refused("unknown setting", stereoInput(), renderWith({"--set", "band9GainDb=3"}), kUsage,
+                {"unknown setting 'band9GainDb'"}),
+        refused("value that does not parse", stereoInput(), renderWith({"--set", "band2GainDb=loud"}), kUsage,
+                {"band2GainDb", "'loud'"}),
+        refused("word of another kind of setting", stereoInput(), renderWith({"--set", "band1Type=side"}), kUsage,
+                {"band1Type", "'side'"}),
+        refused("number beyond float", stereoInput(), renderWith({"--set", "band3FrequencyHz=1e39"}), kUsage,
+                {"band3FrequencyHz", "'1e39'"}),
+        refused("--set without a value", stereoInput(), renderWith({"--set", "band2GainDb"}), kUsage,
+                {"--set band2GainDb", "NAME=VALUE"}),
+        refused("block size 0", stereoInput(), renderWith({"--block-size", "0"}), kUsage, {"--block-size 0"}),
+        refused("block size beyond 16 bits", stereoInput(), renderWith({"--block-size", "65536"}), kUsage,
+                {"--block-size 65536", "65535"}),
+        refused("block size that is not a number", stereoInput(), renderWith({"--block-size", "big"}), kUsage,
+                {"big"}),
+
+        // Outputs.
+        refused("output folder missing", stereoInput(), render("@missing/out.wav"), kRuntime,
+                {"cannot write", "missing/out.wav"}),
+
+        // Presets.
+        refused("missing preset", stereoInput(), renderWith({"--preset", "nowhere.json"}), kRuntime,
+                {"cannot read", "nowhere.json"}),
+        refused("preset with unknown names",
+                withInput(textFile("p.json", R"({"band2Gain": 1, "volume": 2, "band1Q": 1})")), renderWithPreset,
+                kRuntime, {"p.json", "unknown settings", "'band2Gain'", "'volume'"}),
+        refused("preset that is not JSON", withInput(textFile("p.json", R"({"band1Q": 1,)")), renderWithPreset,
+                kRuntime, {"p.json", "not valid JSON"}),
+        refused("preset value that does not parse", withInput(textFile("p.json", R"({"band4Type": "bandpass"})")),
+                renderWithPreset, kRuntime, {"p.json", "band4Type", "'bandpass'"}),
+        refused("preset that is not an object", withInput(textFile("p.json", "[1, 2]")), renderWithPreset, kRuntime,
+                {"p.json", "array"}),
+        refused("preset int that is not whole", textFile("p.json", R"({"band1Channel": 0.5})"), encode, kRuntime,
+                {"p.json", "band1Channel", "0.5"}),
+
+        // Parameter blocks.
+        refused("block of 75 bytes", textFile("b.bin", std::string(75, '\0')), decode, kRuntime,
+                {"b.bin", "75 bytes", "76"}),
+        refused("block of 77 bytes", textFile("b.bin", std::string(77, '\0')), decode, kRuntime,
+                {"b.bin", "77 bytes", "76"}),
+        refused("missing block", nullptr, decode, kRuntime, {"cannot read", "b.bin"}),
+        refused("block that cannot be written", textFile("p.json", "{}"),
+                {"params", "encode", "@p.json", "@missing/b.bin"}, kRuntime, {"cannot write", "missing/b.bin"}),
+
+        // The plug-in library.
+        refused("missing library", stereoInput(), renderWith({"--plugin", "/nonexistent/Quorbel.so"}), kRuntime,
+                {"/nonexistent/Quorbel.so"}),
+        refused("library that is not a library", withInput(textFile("fake.so", "not a library")),
+                renderWith({"--plugin", "@fake.so"}), kRuntime, {"cannot load", "fake.so"}),
+        refused("library without a plug-in list", stereoInput(),
+                renderWith({"--plugin", QUORBEL_STAND_IN_NO_LIST_PATH}), kRuntime,
+                {"does not export g_pAKPluginList"}),
+        refused("library without the record", stereoInput(), renderWith({"--plugin", QUORBEL_STAND_IN_OTHER_PATH}),
+                kRuntime, {"no plug-in record with type 3, company 64, plug-in 25568"}),
+        refused("factories that create nothing", stereoInput(),
+                renderWith({"--plugin", QUORBEL_STAND_IN_REFUSING_PATH}), kRuntime, {"created no parameter object"}),
+        refused("info on a library without the record", nullptr, {"info", "--plugin", QUORBEL_STAND_IN_OTHER_PATH},
+                kRuntime, {"no plug-in record"}),
+
+        // Response and demo.
+        refused("response at a rate too low", nullptr, {"response", "--rate", "10"}, kUsage, {"--rate 10"}),
+        refused("response plot that cannot be written", nullptr, {"response", "--svg", "@missing/r.svg"}, kRuntime,
+                {"cannot write", "missing/r.svg"}),
+        refused("demo folder that is a file", textFile("demo", "a file"), {"demo", "--out", "@demo"}, kRuntime,
+                {"demo"}),
+
+        // The command line itself.
+        refused("no command", nullptr, {}, kUsage, {"subcommand"}),
+        refused("unknown command", nullptr, {"mix"}, kUsage, {"mix"}),
+        refused("unknown option", stereoInput(), renderWith({"--gain", "3"}), kUsage, {"--gain"}),
+        refused("render without OUT", stereoInput(), {"render", "@in.wav"}, kUsage, {"OUT"}),
+    };
+}
+
 std::vector<HostileCase> allCases()
 {
     std::vector<HostileCase> cases;
-    for (auto group : {outputCases, failureCases, commitCases, boundCases, messageCases, truncationCases}) {
+    for (auto group : {errorCases, outputCases, failureCases, commitCases, boundCases, messageCases, truncationCases}) {
         const std::vector<HostileCase> more = group();
         cases.insert(cases.end(), more.begin(), more.end());
     }
@@ -866,6 +996,7 @@ TEST_P(Hostile, ExitCodeMessageAndFiles)
         const bool compared = e.content == Expect::Content::Unchanged || e.content == Expect::Content::Changed;
         before.push_back(compared ? std::optional(snapshot(scene.file(e.name))) : std::nullopt);
     }
+    const std::vector<std::string> entriesBefore = scene.folder().entries();
     RunOptions options;
     if (c.runWith) c.runWith(scene, options);
     const ToolResult run = runQuorbel(arguments, options);
@@ -877,7 +1008,11 @@ TEST_P(Hostile, ExitCodeMessageAndFiles)
         EXPECT_EQ(run.err, "") << what;
     } else {
         EXPECT_EQ(lineCount(run.err), 1) << what << ": stderr was\n" << run.err;
+        EXPECT_EQ(run.err.rfind("quorbel", 0), 0u) << what << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << what << ": no '" << c.message << "' in\n" << run.err;
+        for (const std::string& piece : c.alsoSays) {
+            EXPECT_NE(run.err.find(piece), std::string::npos) << what << ": no '" << piece << "' in\n" << run.err;
+        }
         const bool plain = std::all_of(run.err.begin(), run.err.end() - 1, [](char ch) {
             const auto u = static_cast<unsigned char>(ch);
             return u >= 0x20 && u != 0x7F;
@@ -898,6 +1033,9 @@ TEST_P(Hostile, ExitCodeMessageAndFiles)
         EXPECT_EQ(static_cast<std::int64_t>(output.frames()), scene.declaredFrames) << what;
     }
     for (std::size_t i = 0; i < c.after.size(); ++i) checkExpect(scene, c.after[i], before[i], what);
+    if (c.leavesFolderAsItWas) {
+        EXPECT_EQ(scene.folder().entries(), entriesBefore) << what << ": the folder changed";
+    }
     for (const std::string& entry : scene.folder().entries()) {
         EXPECT_EQ(entry.find(".partial-"), std::string::npos) << what << ": left " << entry;
         EXPECT_NE(entry.rfind("core", 0), 0u) << what << ": left a core file " << entry;
@@ -906,6 +1044,18 @@ TEST_P(Hostile, ExitCodeMessageAndFiles)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, ::testing::ValuesIn(allCases()),
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return testName(info.param.name); });
+
+TEST(Errors, HelpIsNoError)
+{
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--help"}, {"render", "--help"}, {"response", "--help"}, {"params", "encode", "--help"},
+             {"params", "decode", "--help"}, {"info", "--help"}, {"demo", "--help"}}) {
+        const ToolResult run = runQuorbel(arguments);
+        EXPECT_EQ(run.exitCode, 0) << commandLine(arguments);
+        EXPECT_NE(run.out.find("Usage:"), std::string::npos) << commandLine(arguments);
+        EXPECT_EQ(run.err, "") << commandLine(arguments);
+    }
+}
 
 }  // namespace
 }  // namespace quorbel::tooltest

@@ -1,8 +1,9 @@
 // The audio path stays off the ordinary heap: with every heap entry point of
-// the process watched, Execute (a rebuild included), SetParam, SetParamsBlock,
-// Reset and TimeSkip reach none of them, and neither does the host session's
-// own Execute. The rebuild's band objects and the scratch buffers come from
-// the host allocator, whose memory the watch leaves out.
+// the process watched, Execute (one that applies a change included), SetParam,
+// SetParamsBlock, Reset and TimeSkip reach none of them, and neither does the
+// host session's own Execute. The band objects a change asks for and the
+// scratch buffers come from the host allocator, whose memory the watch leaves
+// out.
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(NoHeapOnAudioPath, ExecuteSetParamResetAndTimeSkipAtEveryRateAndBlockSize)
             const auto room = static_cast<AkUInt16>(frames > 0 ? frames : 1);
             hostkit::HostBlock stereo = hostkit::HostBlock::noise(2, room, frames, 12345u + frames);
             hostkit::HostBlock surround = hostkit::HostBlock::noise(6, room, frames, 54321u + frames);
-            // The first block after Init rebuilds; the next runs as it is.
+            // The first block after Init applies the settings Init marked; the next runs as it is.
             expectNoHeap("Execute with a rebuild", where, [&] { session.execute(stereo); });
             expectNoHeap("Execute", where, [&] { session.execute(stereo); });
             expectNoHeap("Execute of six channels", where, [&] { session.execute(surround); });

@@ -224,9 +224,9 @@ void CombinationRun::runBlock(GuardedBlock::Content content)
     const std::size_t liveBefore = allocator().liveCount();
     const bool refuse = stereo && random_.chance(1, 10);
     const std::size_t refused = random_.below(kScratchRequests + (changePending_ ? kBandObjects : 0));
-    // A pending change asks for band objects only for the bands it restarts
-    // as another kind, or that are missing one; a refusal past its last
-    // request refuses nothing.
+    // A pending change asks for band objects only for the bands it gives
+    // another Butterworth shape, or that are missing one; a refusal past its
+    // last request refuses nothing.
     if (refuse) allocator().failRequest(requestsBefore + refused);
 
     host_.execute(block.buffer);

@@ -1,8 +1,8 @@
 // The golden-render table in a wasm module of its own, built from the same
 // archive as the studio module: each case goes through the record found in
 // the module's g_pAKPluginList and a host session, exactly as the native
-// golden test drives it, and the output is hashed the same way. golden-module.test.mjs runs it under Node.js against the recorded
-// hashes.
+// golden test drives it, and the output is hashed the same way.
+// module.test.mjs runs it under Node.js against the recorded hashes.
 
 #include <algorithm>
 #include <cinttypes>
