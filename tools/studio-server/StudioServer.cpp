@@ -355,14 +355,14 @@ Answer StudioServer::State::fileAnswer(const Request& request, const std::string
     const std::string* range = request.find("range");
     if (range != nullptr && request.count("range") == 1 && range->rfind("bytes=", 0) == 0 &&
         range->find(',') == std::string::npos) {
-        const std::string spec = range->substr(6);
-        const std::size_t dash = spec.find('-');
+        const std::string bounds = range->substr(6);
+        const std::size_t dash = bounds.find('-');
         const off_t size = status.st_size;
         std::optional<off_t> first;
         std::optional<off_t> last;
         bool wellFormed = dash != std::string::npos;
         if (wellFormed && dash == 0) {
-            const auto suffix = parseOffset(spec.substr(1));
+            const auto suffix = parseOffset(bounds.substr(1));
             wellFormed = suffix.has_value();
             if (wellFormed && *suffix > 0) {
                 first = size - std::min(*suffix, size);
@@ -371,8 +371,8 @@ Answer StudioServer::State::fileAnswer(const Request& request, const std::string
                 first = size;  // -0: nothing to send
             }
         } else if (wellFormed) {
-            first = parseOffset(spec.substr(0, dash));
-            const std::string end = spec.substr(dash + 1);
+            first = parseOffset(bounds.substr(0, dash));
+            const std::string end = bounds.substr(dash + 1);
             if (!end.empty()) last = parseOffset(end);
             wellFormed = first.has_value() && (end.empty() || (last.has_value() && *last >= *first));
             if (wellFormed && (!last || *last >= size)) last = size - 1;
