@@ -9,6 +9,28 @@
 
 namespace quorbel::tool {
 
+int sampleBytes(const SF_INFO& info)
+{
+    switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 namespace {
 
 using Frames = std::optional<std::int64_t>;
@@ -76,29 +98,6 @@ private:
     const unsigned char* bytes_ = nullptr;
     std::int64_t size_;
 };
-
-// Bytes per sample of the encodings that spend the same on every sample.
-int sampleBytes(const SF_INFO& info)
-{
-    switch (info.format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW:
-        return 1;
-    case SF_FORMAT_PCM_16:
-        return 2;
-    case SF_FORMAT_PCM_24:
-        return 3;
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-        return 4;
-    case SF_FORMAT_DOUBLE:
-        return 8;
-    default:
-        return 0;
-    }
-}
 
 // Frames in `bytes` of audio, when the encoding has a fixed width.
 Frames framesInBytes(std::uint64_t bytes, const SF_INFO& info)

@@ -20,6 +20,10 @@ struct FrameCounts {
     std::optional<std::int64_t> held;
 };
 
+// Bytes per sample of the encodings that spend the same on every sample, 0
+// for the others.
+int sampleBytes(const SF_INFO& info);
+
 // The frame counts of the file open on `descriptor` (`fileSize` bytes),
 // read from its header for the formats whose headers carry a length: WAV and
 // WAVEX, RF64, AIFF and AIFC, AU, W64, CAF, NIST SPHERE, VOC, IFF 8SVX and

@@ -66,28 +66,6 @@ int wavEncoding(std::uint64_t tag, std::uint64_t bits)
     }
 }
 
-int bytesOf(int encoding)
-{
-    switch (encoding) {
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_ALAW:
-    case SF_FORMAT_ULAW:
-        return 1;
-    case SF_FORMAT_PCM_16:
-        return 2;
-    case SF_FORMAT_PCM_24:
-        return 3;
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-        return 4;
-    case SF_FORMAT_DOUBLE:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 // What the container says: libsndfile's format and channels, where the
 // audio starts and how many bytes of it the header gives.
 struct Layout {
@@ -188,7 +166,7 @@ AudioFileFacts checkAudioFile(const unsigned char* bytes, std::int64_t size, std
     if (flacFacts(file, decodedFrames, facts)) return facts;
     if (!riffLayout(file, layout) && !aiffLayout(file, layout)) return facts;
     facts.channels = layout.info.channels;
-    const int width = bytesOf(layout.info.format & SF_FORMAT_SUBMASK) * layout.info.channels;
+    const int width = tool::sampleBytes(layout.info) * layout.info.channels;
     const tool::FrameCounts counts = tool::frameCounts(bytes, size, layout.info);
     // What libsndfile would count: the whole frames of the data the header
     // gives that the file holds; for other encodings, the tool relies on
