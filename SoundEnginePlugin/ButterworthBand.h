@@ -4,7 +4,6 @@
 // receives the band's settings unclamped, and the processing filter takes
 // them over from it, clamped to its own ranges.
 
-#include "filters/ChannelState.h"
 #include "filters/DesignedFilter.h"
 #include "filters/ParamDescriptor.h"
 #include "filters/StageChain.h"
@@ -14,10 +13,9 @@ namespace quorbel {
 struct ButterworthBand {
     filters::DesignedFilter* processingFilter = nullptr;  // a PlainFilter, one channel
     filters::DesignedFilter* parameterHolder = nullptr;   // a RampedFilter, transition 1024
-    // The processing filter's stage chain and channel memory, which the band
-    // chain reads and writes directly; set and cleared with the filter.
+    // The processing filter's stage chain, whose designed stage the band
+    // chain takes when the settings change; set and cleared with the filter.
     const filters::StageChain* stages = nullptr;
-    filters::ChannelState* channel = nullptr;
 
     // Where both filters, being of one design, keep each setting the band
     // hands them (-1: the design has no such parameter). The design fixes

@@ -1,6 +1,6 @@
 #pragma once
-// A peaking band as the band chain runs it: the section's coefficients and
-// first history, copied out for a block and written back after it.
+// A peaking band as the band chain runs it at rest: the section's
+// coefficients and its history.
 
 #include <cmath>
 
@@ -54,8 +54,6 @@ struct PeakingKernel : PeakingRecursion<float> {
 
     void clearMemory() { x1 = x2 = y1 = y2 = 0.0f; }
 
-    // The history back into the section.
-    void storeHistory(PeakingSection& section) const { section.histories[0] = PeakingHistory{x1, x2, y1, y2}; }
 
     // A history that a NaN or an infinity reached becomes silence.
     void clearNonFiniteMemory()

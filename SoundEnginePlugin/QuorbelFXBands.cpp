@@ -19,7 +19,6 @@ void CreateFiltersOfDesign(AK::IAkPluginMemAlloc& allocator, ButterworthBand& ba
     auto* processing = NewFromHost<filters::PlainFilter<Design>>(allocator, __FILE__, __LINE__);
     band.processingFilter = processing;
     band.stages = processing != nullptr ? &processing->core().chain : nullptr;
-    band.channel = processing != nullptr ? &processing->channelState(0) : nullptr;
     band.parameterHolder = NewFromHost<filters::RampedFilter<Design>>(allocator, __FILE__, __LINE__);
     if (!band.isComplete()) return;
 
@@ -124,7 +123,6 @@ void QuorbelFX::ResetBand(ButterworthBand& band)
 void QuorbelFX::ReleaseBand(ButterworthBand& band, AK::IAkPluginMemAlloc& allocator)
 {
     band.stages = nullptr;
-    band.channel = nullptr;
     DestroyFilter(allocator, band.processingFilter);
     DestroyFilter(allocator, band.parameterHolder);
 }
