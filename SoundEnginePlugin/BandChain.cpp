@@ -224,19 +224,13 @@ void runAlone(Kernel& kernel, float* samples, int count)
     kernel = k;
 }
 
-template <class Design>
-void aim(SectionCoefficients<double>& delta, const SectionCoefficients<double>& now, const Design& to)
+// The step that takes `from` to `to` in kGlideSamples samples.
+template <typename T, class Design>
+SectionCoefficients<T> stepToward(const SectionCoefficients<T>& from, const Design& to)
 {
-    constexpr double scale = 1.0 / BandChain::kGlideSamples;
-    delta = {(to.b0 - now.b0) * scale, (to.b1 - now.b1) * scale, (to.b2 - now.b2) * scale, (to.a1 - now.a1) * scale,
-             (to.a2 - now.a2) * scale};
-}
-template <class Design>
-void aim(SectionCoefficients<float>& delta, const SectionCoefficients<float>& now, const Design& to)
-{
-    constexpr float scale = 1.0f / BandChain::kGlideSamples;
-    delta = {(to.b0 - now.b0) * scale, (to.b1 - now.b1) * scale, (to.b2 - now.b2) * scale, (to.a1 - now.a1) * scale,
-             (to.a2 - now.a2) * scale};
+    constexpr T scale = T(1) / T(BandChain::kGlideSamples);
+    return {(to.b0 - from.b0) * scale, (to.b1 - from.b1) * scale, (to.b2 - from.b2) * scale,
+            (to.a1 - from.a1) * scale, (to.a2 - from.a2) * scale};
 }
 
 template <class Kernel, typename T>
@@ -255,48 +249,60 @@ void BandChain::useBuffers(float* mid, float* side)
 }
 
 // A band that starts to move takes its coefficients and history from its
-// kernel at rest; one already moving goes on from where it is.
-void BandChain::beginMotion(int band, float targetWet)
+// kernel at rest; one already moving starts a new line from where it is.
+void BandChain::enterMotion(int band)
+{
+    const bool entering = !has(moving, band);
+    moving |= 1u << band;
+    if (band == 0 || band == 3) {
+        const ButterworthKernel& rest = band == 0 ? band1 : band4;
+        GlidingButterworth& g = band == 0 ? gliding1 : gliding4;
+        if (!entering) {
+            g.startAt(g.now());
+            return;
+        }
+        g.startAt(coefficientsOf<ButterworthKernel, double>(rest));
+        g.setHistory(rest.history());
+        g.bias = rest.bias;
+        g.wet = 1.0;
+    } else {
+        const PeakingKernel& rest = band == 1 ? band2 : band3;
+        GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
+        if (!entering) {
+            g.startAt(g.now());
+            return;
+        }
+        g.startAt(coefficientsOf<PeakingKernel, float>(rest));
+        g.x1 = rest.x1;
+        g.x2 = rest.x2;
+        g.y1 = rest.y1;
+        g.y2 = rest.y2;
+        g.wet = 1.0f;
+    }
+}
+
+// A moving band's line, from where it starts to the design its kernel now
+// holds, and its share of the output to `targetWet`, over a glide.
+void BandChain::aimMotion(int band, float targetWet)
+{
+    remaining[static_cast<std::size_t>(band)] = kGlideSamples;
+    if (band == 0 || band == 3) {
+        GlidingButterworth& g = band == 0 ? gliding1 : gliding4;
+        g.delta = stepToward(g.from, band == 0 ? band1 : band4);
+        g.wetDelta = (static_cast<double>(targetWet) - g.wet) * (1.0 / kGlideSamples);
+    } else {
+        GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
+        g.delta = stepToward(g.from, band == 1 ? band2 : band3);
+        g.wetDelta = (targetWet - g.wet) * (1.0f / kGlideSamples);
+    }
+}
+
+void BandChain::setEnding(int band, bool stops, bool moves, bool passes)
 {
     const unsigned bit = 1u << band;
-    const bool entering = !has(moving, band);
-    moving |= bit;
-    remaining[static_cast<std::size_t>(band)] = kGlideSamples;
-    switch (band) {
-    case 0:
-    case 3: {
-        ButterworthKernel& rest = band == 0 ? band1 : band4;
-        GlidingButterworth& g = band == 0 ? gliding1 : gliding4;
-        if (entering) {
-            g.startAt(coefficientsOf<ButterworthKernel, double>(rest));
-            g.setHistory(rest.history());
-            g.bias = rest.bias;
-            g.wet = 1.0;
-        } else {
-            g.startAt(g.now());
-        }
-        aim(g.delta, g.from, rest);
-        g.wetDelta = (static_cast<double>(targetWet) - g.wet) * (1.0 / kGlideSamples);
-        break;
-    }
-    default: {
-        PeakingKernel& rest = band == 1 ? band2 : band3;
-        GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
-        if (entering) {
-            g.startAt(coefficientsOf<PeakingKernel, float>(rest));
-            g.x1 = rest.x1;
-            g.x2 = rest.x2;
-            g.y1 = rest.y1;
-            g.y2 = rest.y2;
-            g.wet = 1.0f;
-        } else {
-            g.startAt(g.now());
-        }
-        aim(g.delta, g.from, rest);
-        g.wetDelta = (targetWet - g.wet) * (1.0f / kGlideSamples);
-        break;
-    }
-    }
+    stopping = stops ? stopping | bit : stopping & ~bit;
+    switching = moves ? switching | bit : switching & ~bit;
+    passing = passes ? passing | bit : passing & ~bit;
 }
 
 // Silence in the memory, the bias of a new band, and a gliding section that
@@ -347,53 +353,42 @@ auto& restKernel(BandChain& chain, int band)
 
 }  // namespace
 
+// Each change takes the band's coefficients and history first, from the
+// design it runs now, then gives its kernel the design it goes to.
 template <class Design>
 void BandChain::glideTo(int band, const Design& to)
 {
-    const unsigned bit = 1u << band;
-    // Coefficients and history first, from the design the band runs now.
-    if (!has(moving, band)) beginMotion(band, 1.0f);
+    enterMotion(band);
     setDesign(restKernel<Design>(*this, band), to);
-    stopping &= ~bit;
-    switching &= ~bit;
-    passing &= ~bit;
-    beginMotion(band, 1.0f);
+    setEnding(band, false, false, false);
+    aimMotion(band, 1.0f);
 }
 
 template <class Design>
 void BandChain::fadeIn(int band, const Design& to, bool side)
 {
-    const unsigned bit = 1u << band;
     setDesign(restKernel<Design>(*this, band), to);
-    onSide = side ? onSide | bit : onSide & ~bit;
-    stopping &= ~bit;
-    switching &= ~bit;
-    passing &= ~bit;
+    setSide(band, side);
+    setEnding(band, false, false, false);
     startAfresh(band);
-    beginMotion(band, 1.0f);
+    aimMotion(band, 1.0f);
 }
 
 template <class Design>
 void BandChain::fadeOutAndMove(int band, const Design& to)
 {
-    const unsigned bit = 1u << band;
-    if (!has(moving, band)) beginMotion(band, 0.0f);
+    enterMotion(band);
     setDesign(restKernel<Design>(*this, band), to);
-    stopping |= bit;
-    switching |= bit;
-    passing &= ~bit;
-    beginMotion(band, 0.0f);
+    setEnding(band, true, true, false);
+    aimMotion(band, 0.0f);
 }
 
 template <class Design>
 void BandChain::glideIn(int band, const Design& through, const Design& to, bool side)
 {
-    const unsigned bit = 1u << band;
     setDesign(restKernel<Design>(*this, band), through);
-    onSide = side ? onSide | bit : onSide & ~bit;
-    stopping &= ~bit;
-    switching &= ~bit;
-    passing &= ~bit;
+    setSide(band, side);
+    setEnding(band, false, false, false);
     startAfresh(band);
     if (band == 0 || band == 3) {
         (band == 0 ? gliding1 : gliding4).wet = 1.0;
@@ -401,28 +396,23 @@ void BandChain::glideIn(int band, const Design& through, const Design& to, bool 
         (band == 1 ? gliding2 : gliding3).wet = 1.0f;
     }
     setDesign(restKernel<Design>(*this, band), to);
-    beginMotion(band, 1.0f);
+    aimMotion(band, 1.0f);
 }
 
 template <class Design>
 void BandChain::glideOut(int band, const Design& through)
 {
-    const unsigned bit = 1u << band;
-    if (!has(moving, band)) beginMotion(band, 1.0f);
+    enterMotion(band);
     setDesign(restKernel<Design>(*this, band), through);
-    stopping |= bit;
-    switching &= ~bit;
-    passing |= bit;
-    beginMotion(band, 1.0f);
+    setEnding(band, true, false, true);
+    aimMotion(band, 1.0f);
 }
 
 void BandChain::fadeOut(int band)
 {
-    const unsigned bit = 1u << band;
-    stopping |= bit;
-    switching &= ~bit;
-    passing &= ~bit;
-    beginMotion(band, 0.0f);
+    enterMotion(band);
+    setEnding(band, true, false, false);
+    aimMotion(band, 0.0f);
 }
 
 template <class Design>
@@ -434,7 +424,7 @@ void BandChain::setAtOnce(int band, const Design& to, bool side, bool freshMemor
         startAfresh(band);
         moving &= ~bit;
     }
-    onSide = side ? onSide | bit : onSide & ~bit;
+    setSide(band, side);
     running |= bit;
 }
 
@@ -443,9 +433,7 @@ void BandChain::stopAtOnce(int band)
     const unsigned bit = 1u << band;
     running &= ~bit;
     moving &= ~bit;
-    stopping &= ~bit;
-    switching &= ~bit;
-    passing &= ~bit;
+    setEnding(band, false, false, false);
 }
 
 template void BandChain::glideTo(int, const filters::SosStage&);
@@ -507,7 +495,8 @@ void BandChain::finishMotions()
         if (has(passing, band)) {
             // At the design that passes its input: now fade out what is left.
             passing &= ~bit;
-            beginMotion(band, 0.0f);
+            enterMotion(band);
+            aimMotion(band, 0.0f);
             continue;
         }
         if (has(stopping, band)) {
@@ -517,7 +506,7 @@ void BandChain::finishMotions()
                 onSide ^= bit;
                 buffers[index] = has(onSide, band) ? side_ : mid_;
                 startAfresh(band);
-                beginMotion(band, 1.0f);
+                aimMotion(band, 1.0f);
             } else {
                 running &= ~bit;
                 moving &= ~bit;

@@ -110,7 +110,13 @@ private:
     // anything else comes to rest, which for a Butterworth band means
     // finding the Direct Form II memory its history gives.
     void finishMotions();
-    void beginMotion(int band, float targetWet);
+    void enterMotion(int band);
+    void aimMotion(int band, float targetWet);
+    // Whether the band stops when its glide ends, starts afresh on the
+    // other signal then, or first fades out from a design that passes its
+    // input.
+    void setEnding(int band, bool stops, bool moves, bool passes);
+    void setSide(int band, bool side) { onSide = side ? onSide | 1u << band : onSide & ~(1u << band); }
     void startAfresh(int band);
 
     float* mid_ = nullptr;
