@@ -382,6 +382,18 @@ struct Render {
     std::vector<float> left, right;
 };
 
+// Frames `start` to `start + count - 1` of left and right as a stereo block.
+HostBlock stereoBlock(const std::vector<float>& left, const std::vector<float>& right, std::size_t start,
+                      AkUInt16 count)
+{
+    HostBlock block(2, count, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        block.channel(0)[i] = left[start + i];
+        block.channel(1)[i] = right[start + i];
+    }
+    return block;
+}
+
 // The effect over independent noise on left and right, the band's settings
 // sent before every block; and the reference of the same schedule.
 void renderSchedule(const Schedule& schedule, AkUInt16 blockFrames, std::size_t frames, bool steep, Render& effect,
@@ -409,11 +421,7 @@ void renderSchedule(const Schedule& schedule, AkUInt16 blockFrames, std::size_t 
         sendSettings(host, schedule.band, s);
         band.change(s, fs);
 
-        HostBlock block(2, count, count);
-        for (std::size_t i = 0; i < count; ++i) {
-            block.channel(0)[i] = left[start + i];
-            block.channel(1)[i] = right[start + i];
-        }
+        HostBlock block = stereoBlock(left, right, start, count);
         host.execute(block);
         for (std::size_t i = 0; i < count; ++i) {
             effect.left[start + i] = block.channel(0)[i];
@@ -516,11 +524,7 @@ TEST(MovingSettings, AGlideCutIntoBlocksSoundsAsOneBlock)
                 std::size_t at = start;
                 for (const std::size_t piece : pieces) {
                     const auto count = static_cast<AkUInt16>(piece);
-                    HostBlock block(2, count, count);
-                    for (std::size_t i = 0; i < piece; ++i) {
-                        block.channel(0)[i] = left[at + i];
-                        block.channel(1)[i] = right[at + i];
-                    }
+                    HostBlock block = stereoBlock(left, right, at, count);
                     host.execute(block);
                     for (std::size_t i = 0; i < piece; ++i) {
                         outputs[cut].push_back(block.channel(0)[i]);
@@ -594,11 +598,7 @@ TEST(MovingSettings, JumpsBetweenTheExtremesStayFiniteAndBounded)
                 host.set(kBand3.frequency, a ? 10.0f : 0.49f * static_cast<float>(rate));
 
                 const auto count = static_cast<AkUInt16>(std::min<std::size_t>(blockFrames, left.size() - start));
-                HostBlock samples(2, count, count);
-                for (std::size_t i = 0; i < count; ++i) {
-                    samples.channel(0)[i] = left[start + i];
-                    samples.channel(1)[i] = right[start + i];
-                }
+                HostBlock samples = stereoBlock(left, right, start, count);
                 host.execute(samples);
                 for (const float v : samples.samples()) {
                     ASSERT_TRUE(std::isfinite(v)) << rate << " Hz, blocks of " << blockFrames << ", block " << block;
