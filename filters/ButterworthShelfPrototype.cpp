@@ -10,8 +10,8 @@ namespace quorbel::filters {
 ButterworthShelfPrototype::ButterworthShelfPrototype(RootPair* storage, std::int32_t rootCapacity) {
     capacity = rootCapacity;
     pairs = storage;
-    normalW = kPi;
-    normalGain = 1.0;
+    normalW = kNormalW;
+    normalGain = kNormalGain;
 }
 
 void ButterworthShelfPrototype::design(int order, double gainDb) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "filters/MathConstants.h"
 #include "filters/RootLayout.h"
 
 namespace quorbel::filters {
@@ -11,6 +12,9 @@ namespace quorbel::filters {
 // g^(2n) = 10^(G/20) at s = 0 and 1 at s = infinity, where the layout is
 // normalised (normalW pi, normalGain 1, fixed at construction).
 struct ButterworthShelfPrototype : RootLayout {
+    static constexpr double kNormalW = kPi;
+    static constexpr double kNormalGain = 1.0;
+
     std::int32_t cachedOrder = -1;  // order of the roots held, -1 for none
     double cachedGainDb = 0.0;      // shelf gain of the roots held; read only once cachedOrder is set
 
