@@ -1,6 +1,7 @@
 #include "filters/ParamDescriptor.h"
 
 #include <cmath>
+#include <limits>
 
 #include "filters/ValueText.h"
 
@@ -17,11 +18,44 @@ constexpr double kInt64High = 9223372036854775808.0;
 
 }  // namespace
 
+namespace {
+
+// The logarithmic mapping at controls 0 and 1 with its two logarithms taken
+// once: the operations of two calls of logNativeFromControl, which take both
+// logarithms each.
+ClampBounds logClampBounds(const ParamDescriptor& descriptor) {
+    const double low = logBase15(descriptor.minimum);
+    const double span = logBase15(descriptor.maximum) - low;
+    return {std::pow(1.5, span * 0.0 + low), std::pow(1.5, span * 1.0 + low)};
+}
+
+// The logarithmic mapping's bounds are its minimum and maximum up to the
+// rounding of a logarithm, a product, a sum and a power (the cutoff's lower
+// bound is 10.000000000000004), far closer than this margin. A value
+// strictly between the ends moved inward by it is its own clamp, without the
+// two logarithms and two powers of the bounds.
+constexpr double kLogInteriorMargin = 0x1.0p-20;
+
+bool insideLogInterior(const ParamDescriptor& descriptor, double nativeValue) {
+    const double low = descriptor.minimum;
+    const double high = descriptor.maximum;
+    return low > 0.0 && high < std::numeric_limits<double>::infinity() &&
+           nativeValue > low * (1.0 + kLogInteriorMargin) && nativeValue < high * (1.0 - kLogInteriorMargin);
+}
+
+}  // namespace
+
 double ParamDescriptor::clampToRange(double nativeValue) const {
+    if (nativeFromControl == logNativeFromControl && insideLogInterior(*this, nativeValue)) {
+        return nativeValue;
+    }
     return clampBetween(nativeValue, clampBounds());
 }
 
 ClampBounds ParamDescriptor::clampBounds() const {
+    if (nativeFromControl == logNativeFromControl) {
+        return logClampBounds(*this);
+    }
     return {nativeFromControl(*this, 0.0), nativeFromControl(*this, 1.0)};
 }
 

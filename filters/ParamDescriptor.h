@@ -36,12 +36,14 @@ struct ParamDescriptor {
 
     // x limited to the images of control positions 0 and 1 (not to minimum
     // and maximum, which a logarithmic mapping misses in the last bits).
-    // NaN gives the lower bound. Values are never made whole.
+    // NaN gives the lower bound. Values are never made whole. A logarithmic
+    // descriptor answers a value well inside its range without its bounds.
     double clampToRange(double nativeValue) const;
 
     // The two halves of clampToRange, for a caller that clamps often with
-    // one descriptor: the bounds take two calls of nativeFromControl (two
-    // logarithms and a power each, for the cutoff), and they never change.
+    // one descriptor: the bounds take two calls of nativeFromControl (for
+    // the cutoff two logarithms, shared by both, and a power each), and they
+    // never change.
     ClampBounds clampBounds() const;
     static double clampBetween(double nativeValue, ClampBounds bounds);
 };

@@ -12,11 +12,13 @@ template <class Map, class Prototype>
 void designSecondOrder(const Prototype& analog, double fc, RootLayout& digital, StageChain& chain) {
     constexpr bool kZerosAtInfinity = std::is_same_v<Prototype, ButterworthPrototype>;
     // The prototypes fix their normalisation target at construction, so the
-    // response phasors at the digital normalW fold to constants (DC or
-    // Nyquist, both answered without libm).
+    // response phasors at the digital normalW are constants: DC or Nyquist,
+    // both answered from unitPhasor's table, never from the compiler's own
+    // cosine, which need not round as the run-time libm does.
     constexpr double kNormalW = Map::digitalNormalW(Prototype::kNormalW);
     constexpr double kNormalGain = Prototype::kNormalGain;
-    static_assert(kNormalW == 0.0 || kNormalW * kCyclesPerRadian == 0.5, "normalised at DC or Nyquist");
+    static_assert(hasKnownPhasors(kNormalW * kCyclesPerRadian), "normalised at DC or Nyquist");
+    constexpr ResponsePhasors kPhasors = responsePhasors(kNormalW * kCyclesPerRadian);
 
     Map map;
     map.prewarp = Map::prewarpFor(fc);
@@ -39,7 +41,7 @@ void designSecondOrder(const Prototype& analog, double fc, RootLayout& digital, 
     } else {
         stage.fromRootPair(record.pole1, record.zero1, record.pole2, record.zero2);
     }
-    chain.normalise(kNormalW, kNormalGain);
+    chain.normalise(kPhasors, kNormalGain);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ void StageChain::build(const RootLayout& layout) {
     if (numStages == 0) {
         return;
     }
-    normalise(layout.normalW, layout.normalGain);
+    normalise(responsePhasors(layout.normalW * kCyclesPerRadian), layout.normalGain);
 }
 
 }  // namespace quorbel::filters

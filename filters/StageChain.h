@@ -2,7 +2,7 @@
 // A cascade of second-order stages: built and normalised from a digital root
 // layout, evaluated as a frequency response, and run in place over audio.
 // The response and the normalisation are inline: the direct second-order
-// designs normalise with them at a point known when they are compiled.
+// designs normalise with them, with phasors known when they are compiled.
 
 #include <cmath>
 #include <cstdint>
@@ -19,12 +19,36 @@ namespace quorbel::filters {
 // designs normalise at f = 0 and f = 1/2 (DC and Nyquist): there the values
 // are known, correctly rounded, without four calls into libm at every
 // redesign. (Some libms are a few ulps off the sine at Nyquist, about 1e-16,
-// which a magnitude taken with hypot never sees.)
-inline Complex unitPhasor(double angle) {
+// which a magnitude taken with hypot never sees.) Constant at those angles,
+// so a design that knows its point takes its phasors when it is compiled.
+constexpr bool isKnownPhasorAngle(double angle) {
+    return angle == 0.0 || angle == -3.141592653589793 || angle == -6.283185307179586;
+}
+
+constexpr Complex unitPhasor(double angle) {
     if (angle == 0.0) return {1.0, angle};
     if (angle == -3.141592653589793) return {-1.0, -1.2246467991473532e-16};
     if (angle == -6.283185307179586) return {1.0, 2.4492935982947064e-16};
     return {std::cos(angle), std::sin(angle)};
+}
+
+// e1 = e^(-i w) and e2 = e^(-2i w), where the response is evaluated.
+struct ResponsePhasors {
+    Complex e1;
+    Complex e2;
+};
+
+inline constexpr double kFirstPhasorTurn = -6.283185307179586;
+inline constexpr double kSecondPhasorTurn = -12.566370614359172;
+
+constexpr ResponsePhasors responsePhasors(double normalisedFrequency) {
+    return {unitPhasor(normalisedFrequency * kFirstPhasorTurn), unitPhasor(normalisedFrequency * kSecondPhasorTurn)};
+}
+
+// True when both phasors at f come from the table of unitPhasor, not libm.
+constexpr bool hasKnownPhasors(double normalisedFrequency) {
+    return isKnownPhasorAngle(normalisedFrequency * kFirstPhasorTurn) &&
+           isKnownPhasorAngle(normalisedFrequency * kSecondPhasorTurn);
 }
 
 // 1 / (2 pi): a layout's normalW in radians per sample to cycles per sample.
@@ -40,20 +64,20 @@ struct StageChain {
     // |H| at the layout's normalW equals its normalGain.
     void build(const RootLayout& layout);
 
-    // Scales the first stage's numerator so that |H| at normalW (radians per
-    // sample) equals normalGain; the last step of build. Needs a stage.
-    void normalise(double normalW, double normalGain) {
-        const Complex h = response(normalW * kCyclesPerRadian);
+    // Scales the first stage's numerator so that |H| at the phasors equals
+    // normalGain; the last step of build. Needs a stage.
+    void normalise(ResponsePhasors at, double normalGain) {
+        const Complex h = response(at);
         const double scale = normalGain / std::hypot(h.real(), h.imag());
         stages[0].scaleNumerator(scale);
     }
 
     // H(e^(j 2 pi f)), f in cycles per sample. No stages: 1.
-    Complex response(double normalisedFrequency) const {
-        const double f = normalisedFrequency;
-        const Complex e1 = unitPhasor(f * -6.283185307179586);
-        const Complex e2 = unitPhasor(f * -12.566370614359172);
+    Complex response(double normalisedFrequency) const { return response(responsePhasors(normalisedFrequency)); }
 
+    Complex response(ResponsePhasors at) const {
+        const Complex e1 = at.e1;
+        const Complex e2 = at.e2;
         Complex numerator(1.0, 0.0);
         Complex denominator(1.0, 0.0);
         for (int i = 0; i < numStages; ++i) {
