@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "filters/ValueText.h"
-
 namespace quorbel::filters {
 
 namespace {
@@ -90,31 +88,6 @@ double logControlFromNative(const ParamDescriptor& descriptor, double nativeValu
 double logNativeFromControl(const ParamDescriptor& descriptor, double control) {
     const double low = logBase15(descriptor.minimum);
     return std::pow(1.5, (logBase15(descriptor.maximum) - low) * control + low);
-}
-
-ParamDescriptor sampleRateDescriptor() {
-    return {ParamTag::SampleRate, "Fs", "Sample Rate", 11025.0, 192000.0, 44100.0,
-            linearControlFromNative, linearNativeFromControl, hertzText};
-}
-
-ParamDescriptor orderDescriptor() {
-    return {ParamTag::Order, "Order", "Order", 1.0, 2.0, 2.0,
-            linearControlFromNative, roundedNativeFromControl, integerText};
-}
-
-ParamDescriptor frequencyDescriptor() {
-    return {ParamTag::Frequency, "Fc", "Cutoff Frequency", 10.0, 22040.0, 2000.0,
-            logControlFromNative, logNativeFromControl, hertzText};
-}
-
-ParamDescriptor gainDescriptor() {
-    return {ParamTag::Gain, "Gain", "Gain", -24.0, 24.0, -6.0,
-            linearControlFromNative, linearNativeFromControl, decibelText};
-}
-
-ParamDescriptor emptyDescriptor() {
-    return {ParamTag::SampleRate, "", "", 0.0, 0.0, 0.0,
-            linearControlFromNative, linearNativeFromControl, integerText};
 }
 
 }  // namespace quorbel::filters
