@@ -18,6 +18,13 @@ struct ButterworthShelfPrototype : RootLayout {
     std::int32_t cachedOrder = -1;  // order of the roots held, -1 for none
     double cachedGainDb = 0.0;      // shelf gain of the roots held; read only once cachedOrder is set
 
+    // The first pair's angle depends on the order alone: its cosine and sine
+    // are kept with the order they belong to, so that a change of the gain
+    // alone takes one power and no trigonometry.
+    std::int32_t angleOrder = -1;  // -1 for none
+    double angleCosine = 0.0;
+    double angleSine = 0.0;
+
     ButterworthShelfPrototype(RootPair* storage, std::int32_t rootCapacity);
 
     // Fills the roots for the given order and gain unless they are already held.
