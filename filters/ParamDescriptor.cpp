@@ -14,10 +14,6 @@ double logBase15(double value) { return std::log(value) * 2.4663034623764317; }
 constexpr double kInt64Low = -9223372036854775808.0;
 constexpr double kInt64High = 9223372036854775808.0;
 
-}  // namespace
-
-namespace {
-
 // The logarithmic mapping at controls 0 and 1 with its two logarithms taken
 // once: the operations of two calls of logNativeFromControl, which take both
 // logarithms each.
