@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sndfile.h>
@@ -12,6 +13,7 @@
 
 #include "toolkit/DeclaredFrames.h"
 #include "toolkit/ToolError.h"
+#include "toolkit/WavHeaderFaults.h"
 
 namespace quorbel::tool {
 
@@ -48,9 +50,13 @@ std::optional<long long> loggedNumber(const std::string& log, const std::string&
 }
 
 // Why libsndfile refused the file, in the user's terms where its log says
-// more than its message (a header with a sample rate or channel count of 0).
-std::string openProblem()
+// more than its message (a header with a sample rate or channel count of 0)
+// or the header says more than either.
+std::string openProblem(int descriptor, const struct stat& status)
 {
+    if (S_ISREG(status.st_mode)) {
+        if (auto problem = wavHeaderProblem(descriptor, status.st_size)) return *problem;
+    }
     const std::string message = withoutFinalStop(sf_strerror(nullptr));
     char log[4096] = {};
     sf_command(nullptr, SFC_GET_LOG_INFO, log, sizeof log);
@@ -64,6 +70,55 @@ std::string openProblem()
 }
 
 }  // namespace
+
+// The file as libsndfile reads it through its virtual I/O: the bytes on disk
+// with a few header bytes replaced, so that a recording that never finished
+// reads as the finished one would.
+struct AudioFileReader::PatchedSource {
+    int descriptor = -1;
+    sf_count_t size = 0;
+    sf_count_t position = 0;
+    std::vector<UnfinishedWav::Patch> patches;
+
+    static PatchedSource& of(void* user) { return *static_cast<PatchedSource*>(user); }
+
+    static sf_count_t length(void* user) { return of(user).size; }
+
+    static sf_count_t seek(sf_count_t offset, int whence, void* user)
+    {
+        PatchedSource& source = of(user);
+        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? source.position : source.size;
+        if (base + offset < 0) return -1;
+        source.position = base + offset;
+        return source.position;
+    }
+
+    static sf_count_t read(void* into, sf_count_t count, void* user)
+    {
+        PatchedSource& source = of(user);
+        auto* bytes = static_cast<unsigned char*>(into);
+        sf_count_t got = 0;
+        while (got < count) {
+            const ssize_t n = pread(source.descriptor, bytes + got, static_cast<std::size_t>(count - got),
+                                    static_cast<off_t>(source.position + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+        for (const UnfinishedWav::Patch& patch : source.patches) {
+            for (std::size_t i = 0; i < patch.bytes.size(); ++i) {
+                const sf_count_t at = patch.offset + static_cast<sf_count_t>(i) - source.position;
+                if (at >= 0 && at < got) bytes[at] = patch.bytes[i];
+            }
+        }
+        source.position += got;
+        return got;
+    }
+
+    static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+
+    static sf_count_t tell(void* user) { return of(user).position; }
+};
 
 AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
 {
@@ -80,10 +135,38 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
         throw cannotRead(path, "it is a directory");
     }
 
+    std::optional<UnfinishedWav> unfinished;
+    if (S_ISREG(status.st_mode)) unfinished = unfinishedWav(descriptor_, status.st_size);
+    if (unfinished && unfinished->patches.empty()) {
+        close(descriptor_);
+        throw cannotRead(path, "header declares 0 frames (" + unfinished->sizeField +
+                                   ", as a recording that never finished leaves it), file holds " +
+                                   std::to_string(unfinished->heldBytes) +
+                                   " bytes of audio, more than a plain WAV's 32-bit sizes can declare");
+    }
+
     SF_INFO info{};
-    file_ = sf_open_fd(descriptor_, SFM_READ, &info, SF_FALSE);
+    if (unfinished) {
+        patched_ = std::make_unique<PatchedSource>();
+        patched_->descriptor = descriptor_;
+        patched_->size = status.st_size;
+        patched_->patches = unfinished->patches;
+        static SF_VIRTUAL_IO io{PatchedSource::length, PatchedSource::seek, PatchedSource::read,
+                                PatchedSource::write, PatchedSource::tell};
+        file_ = sf_open_virtual(&io, SFM_READ, &info, patched_.get());
+    } else {
+        // libsndfile gets a descriptor of its own, which it closes, on
+        // failure too: this one stays open for reading the header here.
+        const int own = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) {
+            const int error = errno;
+            close(descriptor_);
+            throw cannotRead(path, std::strerror(error));
+        }
+        file_ = sf_open_fd(own, SFM_READ, &info, SF_TRUE);
+    }
     if (file_ == nullptr) {
-        const std::string problem = openProblem();
+        const std::string problem = openProblem(descriptor_, status);
         close(descriptor_);
         throw cannotRead(path, problem);
     }
@@ -98,8 +181,13 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
         if (channels_ < 1) {
             throw cannotRead(path, "channel count " + std::to_string(channels_) + " is not a channel count");
         }
+        if (unfinished) {
+            note_ = inQuotes(path) + ": header declares 0 frames (" + unfinished->sizeField +
+                    ", as a recording that never finished leaves it), file holds " + std::to_string(frames_) +
+                    ": reading those";
+        }
         // libsndfile counts, for most formats, only the frames the file holds.
-        if (S_ISREG(status.st_mode)) {
+        if (S_ISREG(status.st_mode) && !unfinished) {
             const auto problem = truncationProblem(frameCounts(descriptor_, status.st_size, info), frames_);
             if (problem) throw cannotRead(path, *problem);
         }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct sf_private_tag;
@@ -35,8 +36,16 @@ public:
     // Throws when the file held less audio than its header announced.
     void checkComplete() const;
 
+    // What the user should hear about a file read other than its header
+    // says (a recording that never finished, read to its end), or empty.
+    const std::string& note() const { return note_; }
+
 private:
+    struct PatchedSource;
+
     std::string path_;
+    std::string note_;
+    std::unique_ptr<PatchedSource> patched_;
     int descriptor_ = -1;
     sf_private_tag* file_ = nullptr;
     int channels_ = 0;

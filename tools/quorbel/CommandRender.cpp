@@ -6,6 +6,8 @@
 #include "tools/quorbel/Command.h"
 #include "tools/quorbel/CommonOptions.h"
 #include "tools/quorbel/Render.h"
+#include "tools/fileio/StandardStreams.h"
+#include "toolkit/MessageText.h"
 #include "toolkit/ToolError.h"
 
 namespace quorbel::tool {
@@ -41,6 +43,7 @@ void runRender(const RenderOptions& options)
     const SessionSettings settings = resolveSettings(options.settings);
     const QuorbelPlugin plugin = QuorbelPlugin::load(resolvePluginPath(options.plugin));
     const RenderSummary summary = renderFile(plugin, settings, request);
+    if (!summary.note.empty()) writeStandardErrorLine(oneLine("quorbel render: " + summary.note));
     std::printf("rendered %s -> %s: %lld frames, %d channel%s at %d Hz, %lld blocks of %u frames%s\n",
                 options.input.c_str(), options.output.c_str(), static_cast<long long>(summary.frames),
                 summary.channels, summary.channels == 1 ? "" : "s", summary.sampleRate,
