@@ -1,6 +1,7 @@
 #include "tools/fileio/AudioFileReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -196,6 +197,29 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
         close(descriptor_);
         throw;
     }
+}
+
+bool AudioFileReader::audioFileName(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 == name.size()) return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The names libsndfile gives its formats, and the other names they go by.
+    static const std::vector<std::string> known = [] {
+        std::vector<std::string> names{"wave", "aif", "aifc", "snd", "oga", "opus", "mp2", "mp3", "rf64", "bwf"};
+        int count = 0;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+        for (int i = 0; i < count; ++i) {
+            SF_FORMAT_INFO info{};
+            info.format = i;
+            if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) == 0 && info.extension != nullptr) {
+                names.emplace_back(info.extension);
+            }
+        }
+        return names;
+    }();
+    return std::find(known.begin(), known.end(), extension) != known.end();
 }
 
 AudioFileReader::~AudioFileReader()

@@ -21,6 +21,10 @@ public:
     AudioFileReader(const AudioFileReader&) = delete;
     AudioFileReader& operator=(const AudioFileReader&) = delete;
 
+    // Whether a file name ends in an extension of a format libsndfile
+    // reads (.wav, .flac, .aiff...), in any case.
+    static bool audioFileName(const std::string& name);
+
     const std::string& path() const { return path_; }
     int channels() const { return channels_; }
     int sampleRate() const { return sampleRate_; }
