@@ -1,0 +1,204 @@
+// render --out-dir: many inputs into a folder. A bad file, a read-only
+// output folder and a signal among good files: the good files come out as a
+// single render makes them, the others are named with their reasons, and
+// nothing half-written or temporary is ever left.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolRun.h"
+#include "tests/support/WavFiles.h"
+#include "tests/tool/HandBuiltWavs.h"
+
+namespace quorbel::tooltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRuntime = 1;
+constexpr int kTerminated = 128 + SIGTERM;
+
+// Every name below `folder`, relative to it, sorted.
+std::vector<std::string> namesBelow(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        names.push_back(entry.path().lexically_relative(folder).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool temporaryFileBelow(const std::string& folder)
+{
+    const std::vector<std::string> names = namesBelow(folder);
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return name.find(".partial-") != std::string::npos; });
+}
+
+// `output` holds what a render of `input` on its own writes, sample for sample.
+void expectSingleRender(const ScratchFolder& scratch, const std::string& input, const std::string& output)
+{
+    const std::string single = scratch.file("single.wav");
+    const ToolResult run = runQuorbel({"render", input, single});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(exists(output)) << output;
+    EXPECT_EQ(readAudio(output).samples, readAudio(single).samples) << output << " against a render of " << input;
+    fs::remove(single);
+}
+
+int countOf(const std::string& text, const std::string& piece)
+{
+    int count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+    return count;
+}
+
+// in/ with five good files in three formats and two folders, one bad one,
+// and names a batch leaves alone (text, hidden).
+class Batch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(scratch.file("in/sub/deeper"));
+        writeAudio(in("a.wav"), testAudio(2, 3000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        writeAudio(in("b.wav"), testAudio(2, 1000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        writeAudio(in("c.aiff"), testAudio(1, 700), SF_FORMAT_AIFF | SF_FORMAT_PCM_24);
+        writeAudio(in("sub/d.flac"), testAudio(2, 5000), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+        writeAudio(in("sub/deeper/e.wav"), testAudio(2, 1), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        const std::string audio = pcm16Frames(100);
+        writeText(in("sub/bad.wav"), riffWav(formatChunk() + dataChunk(200, audio.substr(0, 200)) +
+                                             dataChunk(200, audio.substr(200))));
+        writeText(in("notes.txt"), "not audio\n");
+        writeAudio(in(".hidden.wav"), testAudio(2, 10), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    }
+
+    std::string in(const std::string& name) const { return scratch.file("in/" + name); }
+    std::string out(const std::string& name) const { return scratch.file("out/" + name); }
+
+    const std::vector<std::pair<std::string, std::string>> good{
+        {"a.wav", "a.wav"}, {"b.wav", "b.wav"}, {"c.aiff", "c.wav"}, {"sub/d.flac", "sub/d.wav"},
+        {"sub/deeper/e.wav", "sub/deeper/e.wav"}};
+    ScratchFolder scratch;
+};
+
+TEST_F(Batch, BadFileNamedWhileTheGoodOnesRenderAsSingleRendersDo)
+{
+    const ToolResult run = runQuorbel({"render", scratch.file("in"), "--out-dir", scratch.file("out"), "--jobs", "3"});
+    EXPECT_EQ(run.exitCode, kRuntime) << run.err;
+    EXPECT_NE(run.out.find("rendered 5 of 6 files into"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 failed"), std::string::npos) << run.out;
+    EXPECT_EQ(lineCount(run.err), 2) << run.err;
+    EXPECT_NE(run.err.find("sub/bad.wav': it has two 'data' chunks"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 of 6 files failed"), std::string::npos) << run.err;
+
+    const std::vector<std::string> expected{"a.wav", "b.wav", "c.wav", "sub", "sub/d.wav", "sub/deeper",
+                                            "sub/deeper/e.wav"};
+    EXPECT_EQ(namesBelow(scratch.file("out")), expected);
+    for (const auto& [input, output] : good) expectSingleRender(scratch, in(input), out(output));
+}
+
+TEST_F(Batch, ReadOnlyOutputFolderFailsItsFilesAlone)
+{
+    fs::create_directories(scratch.file("out/sub"));
+    // Root writes into any folder: the tool then runs as nobody, who may
+    // read the inputs and write into out/ but not into out/sub/.
+    const bool root = geteuid() == 0;
+    if (root) {
+        for (const auto& entry : fs::recursive_directory_iterator(scratch.path())) {
+            chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+        }
+        chmod(scratch.path().c_str(), 0755);
+        chmod(scratch.file("out").c_str(), 0777);
+    }
+    chmod(scratch.file("out/sub").c_str(), 0555);
+    std::vector<std::string> arguments{"render", scratch.file("in"), "--out-dir", scratch.file("out")};
+    ToolResult run;
+    if (root) {
+        std::vector<std::string> asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", QUORBEL_TOOL_PATH};
+        asNobody.insert(asNobody.end(), arguments.begin(), arguments.end());
+        run = runProgram("/usr/bin/setpriv", asNobody);
+    } else {
+        run = runQuorbel(arguments);
+    }
+    chmod(scratch.file("out/sub").c_str(), 0755);
+
+    EXPECT_EQ(run.exitCode, kRuntime) << run.err;
+    EXPECT_NE(run.out.find("rendered 3 of 6 files"), std::string::npos) << run.out;
+    // d.wav cannot be made in out/sub, nor out/sub/deeper for e.wav; bad.wav fails by itself.
+    EXPECT_EQ(countOf(run.err, "Permission denied"), 2) << run.err;
+    EXPECT_NE(run.err.find("out/sub/d.wav'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("out/sub/deeper/e.wav'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("3 of 6 files failed"), std::string::npos) << run.err;
+    EXPECT_EQ(namesBelow(scratch.file("out")), (std::vector<std::string>{"a.wav", "b.wav", "c.wav", "sub"}));
+    for (const auto& [input, output] : good) {
+        if (input.rfind("sub/", 0) != 0) expectSingleRender(scratch, in(input), out(output));
+    }
+}
+
+TEST_F(Batch, SignalKeepsTheFinishedAndRemovesTheUnfinished)
+{
+    // A last input that sends its header and first frames and then waits, as
+    // a stalled network stream would: its output is unfinished when the
+    // signal comes, and every other file is done.
+    writeAudio(scratch.file("source.wav"), testAudio(2, 100000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(mkfifo(scratch.file("waiting.wav").c_str(), 0644), 0);
+    const int waiting = open(scratch.file("waiting.wav").c_str(), O_RDWR);
+    ASSERT_GE(waiting, 0);
+    const std::string start = readText(scratch.file("source.wav")).substr(0, 20000);
+    ASSERT_EQ(write(waiting, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+
+    RunOptions options;
+    options.signal = SIGTERM;
+    options.readyForSignal = [this] {
+        std::error_code error;
+        int done = 0;
+        for (const auto& [input, output] : good) done += fs::exists(out(output), error) ? 1 : 0;
+        return done == static_cast<int>(good.size()) && temporaryFileBelow(scratch.file("out"));
+    };
+    const ToolResult run = runQuorbel({"render", scratch.file("in"), scratch.file("waiting.wav"), "--out-dir",
+                                       scratch.file("out"), "--jobs", "2"},
+                                      options);
+    close(waiting);
+
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, kTerminated) << run.err;
+    EXPECT_NE(run.err.find("stopped by SIGTERM (terminated): 5 outputs finished and kept, 1 unfinished removed"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(temporaryFileBelow(scratch.file("out")));
+    EXPECT_FALSE(exists(out("waiting.wav")));
+    for (const auto& [input, output] : good) expectSingleRender(scratch, in(input), out(output));
+}
+
+TEST_F(Batch, NeverWritesOverItsInputsNorTwoInputsIntoOneOutput)
+{
+    // Into its own input folder: a.wav would be rendered over itself.
+    const std::string before = readText(in("a.wav"));
+    const ToolResult over = runQuorbel({"render", in("a.wav"), in("c.aiff"), "--out-dir", scratch.file("in")});
+    EXPECT_EQ(over.exitCode, kRuntime) << over.err;
+    EXPECT_NE(over.err.find("in/a.wav': it is an input of this batch"), std::string::npos) << over.err;
+    EXPECT_EQ(readText(in("a.wav")), before);
+    expectSingleRender(scratch, in("c.aiff"), in("c.wav"));
+
+    // a.wav and a.flac would both become out/a.wav: refused before anything is written.
+    writeAudio(in("sub/a.flac"), testAudio(2, 100), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    const ToolResult twice = runQuorbel({"render", in("a.wav"), in("sub/a.flac"), "--out-dir", scratch.file("out")});
+    EXPECT_EQ(twice.exitCode, kRuntime) << twice.err;
+    EXPECT_NE(twice.err.find("two inputs would be rendered into"), std::string::npos) << twice.err;
+    EXPECT_FALSE(exists(scratch.file("out")));
+}
+
+}  // namespace
+}  // namespace quorbel::tooltest
