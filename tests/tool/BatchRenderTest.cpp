@@ -106,7 +106,15 @@ TEST_F(Batch, BadFileNamedWhileTheGoodOnesRenderAsSingleRendersDo)
     const std::vector<std::string> expected{"a.wav", "b.wav", "c.wav", "sub", "sub/d.wav", "sub/deeper",
                                             "sub/deeper/e.wav"};
     EXPECT_EQ(namesBelow(scratch.file("out")), expected);
-    for (const auto& [input, output] : good) expectSingleRender(scratch, in(input), out(output));
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (const auto& [input, output] : good) {
+        expectSingleRender(scratch, in(input), out(output));
+        // New files, made on several threads, each with the usual permissions.
+        struct stat status {};
+        ASSERT_EQ(stat(out(output).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask) << output;
+    }
 }
 
 TEST_F(Batch, ReadOnlyOutputFolderFailsItsFilesAlone)

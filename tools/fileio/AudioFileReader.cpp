@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -146,6 +147,12 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
                                    " bytes of audio, more than a plain WAV's 32-bit sizes can declare");
     }
 
+    // libsndfile keeps the error and log of a failed open in one place for
+    // the whole process: opens in a batch's threads take turns. (Not a
+    // FIFO's, whose header may be long in coming.)
+    static std::mutex opening;
+    std::unique_lock<std::mutex> openingTurn(opening, std::defer_lock);
+    if (S_ISREG(status.st_mode)) openingTurn.lock();
     SF_INFO info{};
     if (unfinished) {
         patched_ = std::make_unique<PatchedSource>();
@@ -171,6 +178,7 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
         close(descriptor_);
         throw cannotRead(path, problem);
     }
+    if (openingTurn.owns_lock()) openingTurn.unlock();
     channels_ = info.channels;
     sampleRate_ = info.samplerate;
     lengthKnown_ = info.frames != SF_COUNT_MAX;

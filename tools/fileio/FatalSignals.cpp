@@ -3,11 +3,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <shared_mutex>
 
 #include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,6 +207,7 @@ FatalSignalBlock::~FatalSignalBlock()
 
 FatalSignalWatch::FatalSignalWatch()
 {
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     sigemptyset(&watched_);
     for (const FatalSignal& signal : kFatalSignals) {
         struct sigaction current {};
@@ -212,22 +216,39 @@ FatalSignalWatch::FatalSignalWatch()
         }
     }
     pthread_sigmask(SIG_BLOCK, &g_fatalSignals, &previous_);
+    signals_ = signalfd(-1, &watched_, SFD_CLOEXEC | SFD_NONBLOCK);
     g_watched.store(true);
 }
 
 FatalSignalWatch::~FatalSignalWatch()
 {
     g_watched.store(false);
+    if (signals_ >= 0) close(signals_);
+    if (wake_ >= 0) close(wake_);
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void FatalSignalWatch::wake()
+{
+    const std::uint64_t one = 1;
+    if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
 }
 
 int FatalSignalWatch::wait(std::chrono::milliseconds timeout)
 {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
-    const timespec limit{static_cast<time_t>(seconds.count()),
-                         static_cast<long>(std::chrono::nanoseconds(timeout - seconds).count())};
-    const int number = sigtimedwait(&watched_, nullptr, &limit);
-    return number > 0 ? number : 0;
+    pollfd ready[2] = {{signals_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    if (poll(ready, 2, static_cast<int>(timeout.count())) <= 0) return 0;
+    if (ready[0].revents & POLLIN) {
+        signalfd_siginfo info {};
+        if (read(signals_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            return static_cast<int>(info.ssi_signo);
+        }
+    }
+    if (ready[1].revents & POLLIN) {
+        std::uint64_t count = 0;
+        (void)!read(wake_, &count, sizeof count);
+    }
+    return 0;
 }
 
 void FatalSignalWatch::endBy(int number)

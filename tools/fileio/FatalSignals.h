@@ -58,9 +58,12 @@ public:
     FatalSignalWatch(const FatalSignalWatch&) = delete;
     FatalSignalWatch& operator=(const FatalSignalWatch&) = delete;
 
-    // A fatal signal that arrived within `timeout`, or 0. Signals the tool
-    // was started with ignored stay ignored.
+    // A fatal signal that arrived within `timeout`, or 0, which comes
+    // early when another thread calls wake(). Signals the tool was started
+    // with ignored stay ignored.
     int wait(std::chrono::milliseconds timeout);
+    // Ends a wait() under way, or the next one, at once. From any thread.
+    void wake();
     // Removes every registered temporary file, says how many outputs were
     // kept and how many unfinished ones removed ("stopped by SIGTERM
     // (terminated): 12 outputs finished and kept, 3 unfinished removed..."),
@@ -70,6 +73,8 @@ public:
 private:
     sigset_t watched_;
     sigset_t previous_;
+    int signals_ = -1;  // a signalfd for the watched signals
+    int wake_ = -1;     // an eventfd
 };
 
 // Whether a FatalSignalWatch is on.

@@ -88,6 +88,7 @@ struct BatchState {
     std::atomic<std::int64_t> failed{0};
     std::atomic<std::int64_t> frames{0};
     std::atomic<int> workersDone{0};
+    FatalSignalWatch* watch = nullptr;  // woken when a file is done
 
     std::mutex linesMutex;
     std::vector<std::string> lines;  // for stderr, in the watching thread
@@ -136,6 +137,7 @@ void work(BatchState& state)
         try {
             renderOne(state, files[i]);
             ++state.rendered;
+            state.watch->wake();
             continue;
         } catch (const ToolError& error) {
             state.say(error.what());
@@ -145,8 +147,10 @@ void work(BatchState& state)
             state.say(inQuotes(files[i].input) + ": " + error.what());
         }
         ++state.failed;
+        state.watch->wake();
     }
     ++state.workersDone;
+    state.watch->wake();
 }
 
 }  // namespace
@@ -192,6 +196,7 @@ BatchSummary renderBatch(const QuorbelPlugin& plugin, const SessionSettings& set
 
     // Before the first worker starts, so that every thread holds the signals back.
     FatalSignalWatch watch;
+    state.watch = &watch;
     std::vector<std::thread> workers;
     for (int i = 0; i < jobs; ++i) workers.emplace_back([&state] { work(state); });
 
