@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kTick = std::chrono::milliseconds(100);
+constexpr int kKeptAllocation = 64 << 20;
 constexpr const char* kLinePrefix = "quorbel render: ";
 
 // The output's name for an input's: the same, ending in .wav.
@@ -193,6 +195,13 @@ BatchSummary renderBatch(const QuorbelPlugin& plugin, const SessionSettings& set
     }
     const auto total = static_cast<std::int64_t>(request.files.size());
     const int jobs = static_cast<int>(std::min<std::int64_t>(request.jobs, std::max<std::int64_t>(total, 1)));
+
+    // Each render takes and gives back a few chunks of a megabyte. Kept by
+    // the allocator rather than returned to the system, the next render on
+    // the thread reuses their pages instead of faulting in new ones, which
+    // on many threads at once wait on one another in the kernel.
+    mallopt(M_MMAP_THRESHOLD, kKeptAllocation);
+    mallopt(M_TRIM_THRESHOLD, kKeptAllocation);
 
     // Before the first worker starts, so that every thread holds the signals back.
     FatalSignalWatch watch;
