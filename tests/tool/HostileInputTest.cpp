@@ -1013,6 +1013,14 @@ std::vector<HostileCase> errorCases()
         refused("unknown command", nullptr, {"mix"}, kUsage, {"mix"}),
         refused("unknown option", stereoInput(), renderWith({"--gain", "3"}), kUsage, {"--gain"}),
         refused("render without OUT", stereoInput(), {"render", "@in.wav"}, kUsage, {"OUT"}),
+        refused("render of two inputs without --out-dir", all({stereoInput(), stereoInput(1000, "in2.wav")}),
+                {"render", "@in.wav", "@in2.wav", "@out.wav"}, kUsage, {"--out-dir"}),
+        refused("--jobs without --out-dir", stereoInput(), renderWith({"--jobs", "2"}), kUsage,
+                {"--jobs is for a batch"}),
+        refused("--jobs beyond 256", stereoInput(), {"render", "@in.wav", "--out-dir", "@out", "--jobs", "257"},
+                kUsage, {"--jobs 257", "256"}),
+        refused("--out-dir that is a file", stereoInput(), {"render", "@in.wav", "--out-dir", "@in.wav"}, kRuntime,
+                {"cannot write into", "in.wav'"}),
     };
 }
 
