@@ -58,10 +58,10 @@ public:
         return value;
     }
 
-    std::optional<std::uint64_t> u16(std::int64_t offset, ByteOrder order) const { return unsignedAt(offset, 2, order); }
-    std::optional<std::uint64_t> u24(std::int64_t offset, ByteOrder order) const { return unsignedAt(offset, 3, order); }
-    std::optional<std::uint64_t> u32(std::int64_t offset, ByteOrder order) const { return unsignedAt(offset, 4, order); }
-    std::optional<std::uint64_t> u64(std::int64_t offset, ByteOrder order) const { return unsignedAt(offset, 8, order); }
+    std::optional<std::uint64_t> u16(std::int64_t at, ByteOrder order) const { return unsignedAt(at, 2, order); }
+    std::optional<std::uint64_t> u24(std::int64_t at, ByteOrder order) const { return unsignedAt(at, 3, order); }
+    std::optional<std::uint64_t> u32(std::int64_t at, ByteOrder order) const { return unsignedAt(at, 4, order); }
+    std::optional<std::uint64_t> u64(std::int64_t at, ByteOrder order) const { return unsignedAt(at, 8, order); }
 
 private:
     int descriptor_ = -1;

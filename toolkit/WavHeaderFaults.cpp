@@ -130,9 +130,10 @@ std::optional<std::string> wavHeaderProblem(int descriptor, std::int64_t size)
         return std::string("RF64 without a 'ds64' chunk, where RF64 keeps its sizes; its header declares no length");
     }
     if (layout->ds64) {
-        const std::tuple<const char*, std::uint64_t, const char*> sizes[] = {{"RIFF size", layout->ds64->riffSize, " bytes"},
-                                                                {"data size", layout->ds64->dataSize, " bytes"},
-                                                                {"sample count", layout->ds64->sampleCount, " frames"}};
+        const std::tuple<const char*, std::uint64_t, const char*> sizes[] = {
+            {"RIFF size", layout->ds64->riffSize, " bytes"},
+            {"data size", layout->ds64->dataSize, " bytes"},
+            {"sample count", layout->ds64->sampleCount, " frames"}};
         for (const auto& [name, value, unit] : sizes) {
             if (value > static_cast<std::uint64_t>(INT64_MAX)) {
                 return "its 'ds64' chunk declares a " + std::string(name) + " of " + std::to_string(value) + unit +

@@ -35,7 +35,8 @@ inline std::string formatChunk(std::uint16_t tag = 1, std::uint16_t bits = 16)
 // The extensible 'fmt ' (40 bytes) whose sub-format GUID names IEEE float.
 inline std::string extensibleFloatFormatChunk(std::uint16_t bits)
 {
-    const std::string floatGuid = littleEndian(3, 4) + std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+    const std::string floatGuid =
+        littleEndian(3, 4) + std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
     const std::string body = littleEndian(0xFFFE, 2) + littleEndian(2, 2) + littleEndian(48000, 4) +
                              littleEndian(48000 * 4, 4) + littleEndian(4, 2) + littleEndian(bits, 2) +
                              littleEndian(22, 2) + littleEndian(bits, 2) + littleEndian(3, 4) + floatGuid;

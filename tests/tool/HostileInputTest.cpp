@@ -892,8 +892,9 @@ std::vector<HostileCase> unfinishedAndOddHeaderCases()
         {"WAV whose data size is 0 with no audio after it: 0 frames, nothing to say",
          bytesFile("in.wav", "RIFF" + littleEndian(36, 4) + "WAVE" + formatChunk() + dataChunk(0, "")), render(), 0,
          "", {wav("out.wav", 0)}},
-        refused("WAV with two data chunks", bytesFile("in.wav", riffWav(formatChunk() + dataChunk(200, audio.substr(0, 200)) +
-                                                                         dataChunk(200, audio.substr(200)))),
+        refused("WAV with two data chunks",
+                bytesFile("in.wav", riffWav(formatChunk() + dataChunk(200, audio.substr(0, 200)) +
+                                            dataChunk(200, audio.substr(200)))),
                 render(), kRuntime, {"in.wav': it has two 'data' chunks (at bytes 36 and 244)"}),
         refused("RF64 without ds64",
                 bytesFile("in.rf64", rf64Wav(formatChunk() + dataChunk(0xFFFFFFFFu, audio))),

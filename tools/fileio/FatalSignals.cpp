@@ -121,7 +121,8 @@ void appendNumber(char* line, std::size_t& length, std::size_t capacity, int num
         if (counted) {
             append(line, length, sizeof line, ": ");
             appendNumber(line, length, sizeof line, kept);
-            append(line, length, sizeof line, kept == 1 ? " output finished and kept, " : " outputs finished and kept, ");
+            append(line, length, sizeof line,
+                   kept == 1 ? " output finished and kept, " : " outputs finished and kept, ");
             appendNumber(line, length, sizeof line, removedCount);
             append(line, length, sizeof line, " unfinished removed; the other files were not rendered");
         } else if (removed) {
@@ -236,6 +237,14 @@ void FatalSignalWatch::wake()
 
 int FatalSignalWatch::wait(std::chrono::milliseconds timeout)
 {
+    if (signals_ < 0) {
+        // No descriptor to spare for a signalfd: the signals alone, without waking early.
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+        const timespec limit{static_cast<time_t>(seconds.count()),
+                             static_cast<long>(std::chrono::nanoseconds(timeout - seconds).count())};
+        const int number = sigtimedwait(&watched_, nullptr, &limit);
+        return number > 0 ? number : 0;
+    }
     pollfd ready[2] = {{signals_, POLLIN, 0}, {wake_, POLLIN, 0}};
     if (poll(ready, 2, static_cast<int>(timeout.count())) <= 0) return 0;
     if (ready[0].revents & POLLIN) {

@@ -43,7 +43,9 @@ AkUInt16 checkedBlockSize(long long frames)
 std::string thousands(std::int64_t count)
 {
     std::string digits = std::to_string(count);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
     return digits;
 }
 
@@ -81,7 +83,8 @@ void runRender(const RenderOptions& options)
         throw usageError("render IN OUT: OUT is missing (or give --out-dir DIR to render inputs into a folder)");
     }
     if (options.files.size() > 2) {
-        throw usageError("render IN OUT takes one input and its output; several inputs go into a folder with --out-dir DIR");
+        throw usageError(
+            "render IN OUT takes one input and its output; several inputs go into a folder with --out-dir DIR");
     }
     if (options.jobs != 0) throw usageError("--jobs is for a batch, with --out-dir DIR");
     const std::string& input = options.files[0];
