@@ -192,6 +192,15 @@ TEST_F(Batch, SignalKeepsTheFinishedAndRemovesTheUnfinished)
 
 TEST_F(Batch, NeverWritesOverItsInputsNorTwoInputsIntoOneOutput)
 {
+    // Into a folder inside its input folder, twice: the second run does not
+    // take the first one's outputs for inputs.
+    for (int run = 0; run < 2; ++run) {
+        const ToolResult inside = runQuorbel({"render", scratch.file("in"), "--out-dir", in("sub/eq")});
+        EXPECT_EQ(inside.exitCode, kRuntime) << inside.err;  // sub/bad.wav
+        EXPECT_NE(inside.out.find("rendered 5 of 6 files"), std::string::npos) << inside.out;
+    }
+    EXPECT_FALSE(exists(in("sub/eq/sub/eq")));
+
     // Into its own input folder: a.wav would be rendered over itself.
     const std::string before = readText(in("a.wav"));
     const ToolResult over = runQuorbel({"render", in("a.wav"), in("c.aiff"), "--out-dir", scratch.file("in")});

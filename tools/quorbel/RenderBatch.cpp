@@ -43,27 +43,6 @@ std::string wavName(const fs::path& name)
     return renamed.replace_extension(".wav").string();
 }
 
-void addFolder(const fs::path& folder, const fs::path& outputFolder, std::vector<BatchFile>& files)
-{
-    std::error_code error;
-    fs::recursive_directory_iterator entry(folder, error);
-    if (error) throw runtimeError("cannot read the folder " + inQuotes(folder.string()) + ": " + error.message());
-    std::vector<BatchFile> found;
-    for (; entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-        if (error) throw runtimeError("cannot read the folder " + inQuotes(folder.string()) + ": " + error.message());
-        const std::string name = entry->path().filename().string();
-        if (!name.empty() && name.front() == '.') {
-            if (entry->is_directory(error)) entry.disable_recursion_pending();
-            continue;
-        }
-        if (!entry->is_regular_file(error) || !AudioFileReader::audioFileName(name)) continue;
-        const fs::path relative = entry->path().lexically_relative(folder);
-        found.push_back({entry->path().string(), (outputFolder / wavName(relative)).string()});
-    }
-    std::sort(found.begin(), found.end(), [](const BatchFile& a, const BatchFile& b) { return a.input < b.input; });
-    files.insert(files.end(), found.begin(), found.end());
-}
-
 using FileIdentity = std::pair<dev_t, ino_t>;
 
 std::optional<FileIdentity> identityOf(const std::string& path)
@@ -71,6 +50,34 @@ std::optional<FileIdentity> identityOf(const std::string& path)
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return std::nullopt;
     return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// The audio files below `folder`, leaving out the output folder when it lies
+// inside: a second run would otherwise render the first one's outputs.
+void addFolder(const fs::path& folder, const fs::path& outputFolder, std::vector<BatchFile>& files)
+{
+    const auto outputIdentity = identityOf(outputFolder.string());
+    std::error_code error;
+    fs::recursive_directory_iterator entry(folder, error);
+    if (error) throw runtimeError("cannot read the folder " + inQuotes(folder.string()) + ": " + error.message());
+    std::vector<BatchFile> found;
+    for (; entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+        if (error) throw runtimeError("cannot read the folder " + inQuotes(folder.string()) + ": " + error.message());
+        const std::string name = entry->path().filename().string();
+        const bool hidden = !name.empty() && name.front() == '.';
+        if (entry->is_directory(error)) {
+            if (hidden || (outputIdentity && identityOf(entry->path().string()) == outputIdentity)) {
+                entry.disable_recursion_pending();
+            }
+            continue;
+        }
+        if (hidden) continue;
+        if (!entry->is_regular_file(error) || !AudioFileReader::audioFileName(name)) continue;
+        const fs::path relative = entry->path().lexically_relative(folder);
+        found.push_back({entry->path().string(), (outputFolder / wavName(relative)).string()});
+    }
+    std::sort(found.begin(), found.end(), [](const BatchFile& a, const BatchFile& b) { return a.input < b.input; });
+    files.insert(files.end(), found.begin(), found.end());
 }
 
 // What the workers and the watching thread share.
