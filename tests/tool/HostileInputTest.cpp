@@ -886,9 +886,44 @@ std::vector<HostileCase> unfinishedAndOddHeaderCases()
                       "in.rf64': header declares 0 frames (a 'ds64' data size of 0", {wav("out.wav", 100)}};
     rf640.alsoSays = {"file holds 100"};
     rf640.rendersAs = "finished.rf64";
+    // A finished file written by libsndfile, and beside it the same bytes with
+    // the sizes a recorder writes before it has any audio.
+    const auto unfinishedFrom = [](const char* finished, const char* unfinished, int format,
+                                   std::function<void(std::string&)> clearSizes) -> Prepare {
+        return [=](Scene& scene) {
+            writeAudio(scene.file(finished), testAudio(2, 100), format);
+            std::string bytes = readText(scene.file(finished));
+            clearSizes(bytes);
+            writeText(scene.file(unfinished), bytes);
+        };
+    };
+    const auto bigEndianAt = [](std::string& bytes, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+    };
+    // AIFF: 'COMM' frames (at +10) 0, 'SSND' size 8 (its offset and block size alone).
+    HostileCase aiff0{"AIFF whose COMM frame count is 0, holding 100 frames: read, saying so",
+                      unfinishedFrom("finished.aiff", "in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
+                                     [=](std::string& bytes) {
+                                         bigEndianAt(bytes, bytes.find("COMM") + 10, 0);
+                                         bigEndianAt(bytes, bytes.find("SSND") + 4, 8);
+                                     }),
+                      {"render", "@in.aiff", "@out.wav"}, 0,
+                      "in.aiff': header declares 0 frames (a 'COMM' frame count of 0", {wav("out.wav", 100)}};
+    aiff0.alsoSays = {"file holds 100"};
+    aiff0.rendersAs = "finished.aiff";
+    // AU: the data size at byte 8.
+    HostileCase au0{"AU whose data size is 0, holding 100 frames: read, saying so",
+                    unfinishedFrom("finished.au", "in.au", SF_FORMAT_AU | SF_FORMAT_PCM_16,
+                                   [=](std::string& bytes) { bigEndianAt(bytes, 8, 0); }),
+                    {"render", "@in.au", "@out.wav"}, 0,
+                    "in.au': header declares 0 frames (an AU data size of 0", {wav("out.wav", 100)}};
+    au0.alsoSays = {"file holds 100"};
+    au0.rendersAs = "finished.au";
     return {
         wav0,
         rf640,
+        aiff0,
+        au0,
         {"WAV whose data size is 0 with no audio after it: 0 frames, nothing to say",
          bytesFile("in.wav", "RIFF" + littleEndian(36, 4) + "WAVE" + formatChunk() + dataChunk(0, "")), render(), 0,
          "", {wav("out.wav", 0)}},

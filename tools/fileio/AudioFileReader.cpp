@@ -15,7 +15,7 @@
 
 #include "toolkit/DeclaredFrames.h"
 #include "toolkit/ToolError.h"
-#include "toolkit/WavHeaderFaults.h"
+#include "toolkit/HeaderFaults.h"
 
 namespace quorbel::tool {
 
@@ -80,7 +80,7 @@ struct AudioFileReader::PatchedSource {
     int descriptor = -1;
     sf_count_t size = 0;
     sf_count_t position = 0;
-    std::vector<UnfinishedWav::Patch> patches;
+    std::vector<UnfinishedRecording::Patch> patches;
 
     static PatchedSource& of(void* user) { return *static_cast<PatchedSource*>(user); }
 
@@ -107,7 +107,7 @@ struct AudioFileReader::PatchedSource {
             if (n <= 0) break;
             got += n;
         }
-        for (const UnfinishedWav::Patch& patch : source.patches) {
+        for (const UnfinishedRecording::Patch& patch : source.patches) {
             for (std::size_t i = 0; i < patch.bytes.size(); ++i) {
                 const sf_count_t at = patch.offset + static_cast<sf_count_t>(i) - source.position;
                 if (at >= 0 && at < got) bytes[at] = patch.bytes[i];
@@ -137,14 +137,14 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
         throw cannotRead(path, "it is a directory");
     }
 
-    std::optional<UnfinishedWav> unfinished;
-    if (S_ISREG(status.st_mode)) unfinished = unfinishedWav(descriptor_, status.st_size);
+    std::optional<UnfinishedRecording> unfinished;
+    if (S_ISREG(status.st_mode)) unfinished = unfinishedRecording(descriptor_, status.st_size);
     if (unfinished && unfinished->patches.empty()) {
         close(descriptor_);
         throw cannotRead(path, "header declares 0 frames (" + unfinished->sizeField +
                                    ", as a recording that never finished leaves it), file holds " +
                                    std::to_string(unfinished->heldBytes) +
-                                   " bytes of audio, more than a plain WAV's 32-bit sizes can declare");
+                                   " bytes of audio, more than its format's 32-bit sizes can declare");
     }
 
     // libsndfile keeps the error and log of a failed open in one place for

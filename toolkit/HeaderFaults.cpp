@@ -1,4 +1,4 @@
-#include "toolkit/WavHeaderFaults.h"
+#include "toolkit/HeaderFaults.h"
 
 #include <cstring>
 #include <tuple>
@@ -83,11 +83,64 @@ const Chunk* firstChunk(const WavLayout& layout, const char* id)
     return nullptr;
 }
 
-}  // namespace
-
-std::optional<UnfinishedWav> unfinishedWav(int descriptor, std::int64_t size)
+// AIFF (not AIFC, whose compressed frames have no fixed width): 'COMM'
+// holds the channels, the frame count and the sample width, 'SSND' its size,
+// an offset and a block size before the audio.
+std::optional<UnfinishedRecording> unfinishedAiff(const HeaderBytes& header)
 {
-    const HeaderBytes header(descriptor, size);
+    const std::int64_t size = header.size();
+    std::optional<std::int64_t> comm;
+    for (std::int64_t at = 12, i = 0; i < kMaxChunks && at <= size - 8; ++i) {
+        const std::uint64_t chunkSize = *header.u32(at + 4, ByteOrder::Big);
+        if (header.tagIs(at, "COMM")) comm = at;
+        if (header.tagIs(at, "SSND")) {
+            const auto frames = comm ? header.u32(*comm + 10, ByteOrder::Big) : std::nullopt;
+            const auto channels = comm ? header.u16(*comm + 8, ByteOrder::Big) : std::nullopt;
+            const auto bits = comm ? header.u16(*comm + 14, ByteOrder::Big) : std::nullopt;
+            const auto offset = header.u32(at + 8, ByteOrder::Big);
+            if (!frames || !channels || !bits || !offset || *frames != 0 || chunkSize > 8) return std::nullopt;
+            const std::int64_t audioStart = at + 16 + static_cast<std::int64_t>(*offset);
+            const std::uint64_t frameBytes = *channels * ((*bits + 7) / 8);
+            if (audioStart >= size || frameBytes == 0) return std::nullopt;
+            UnfinishedRecording unfinished;
+            unfinished.heldBytes = size - audioStart;
+            unfinished.sizeField = "a 'COMM' frame count of 0";
+            const auto held = static_cast<std::uint64_t>(unfinished.heldBytes);
+            if (static_cast<std::uint64_t>(size) - 8 < kOpenSize) {
+                unfinished.patches.push_back({4, encoded(static_cast<std::uint64_t>(size) - 8, 4, ByteOrder::Big)});
+                unfinished.patches.push_back({*comm + 10, encoded(held / frameBytes, 4, ByteOrder::Big)});
+                unfinished.patches.push_back({at + 4, encoded(static_cast<std::uint64_t>(size - at - 8), 4,
+                                                              ByteOrder::Big)});
+            }
+            return unfinished;
+        }
+        at += 8 + static_cast<std::int64_t>(chunkSize + (chunkSize & 1));
+    }
+    return std::nullopt;
+}
+
+// Sun/NeXT AU: the audio's offset and size at bytes 4 and 8 (big-endian, or
+// little-endian after "dns."); 0xFFFFFFFF is a size left open, which
+// libsndfile reads to the end itself.
+std::optional<UnfinishedRecording> unfinishedAu(const HeaderBytes& header)
+{
+    const ByteOrder order = header.tagIs(0, ".snd") ? ByteOrder::Big : ByteOrder::Little;
+    const auto offset = header.u32(4, order);
+    const auto dataSize = header.u32(8, order);
+    if (!offset || !dataSize || *dataSize != 0 || static_cast<std::int64_t>(*offset) >= header.size()) {
+        return std::nullopt;
+    }
+    UnfinishedRecording unfinished;
+    unfinished.heldBytes = header.size() - static_cast<std::int64_t>(*offset);
+    unfinished.sizeField = "an AU data size of 0";
+    const auto held = static_cast<std::uint64_t>(unfinished.heldBytes);
+    if (held < kOpenSize) unfinished.patches.push_back({8, encoded(held, 4, order)});
+    return unfinished;
+}
+
+std::optional<UnfinishedRecording> unfinishedWav(const HeaderBytes& header)
+{
+    const std::int64_t size = header.size();
     const std::optional<WavLayout> layout = wavLayout(header);
     if (!layout) return std::nullopt;
     const Chunk* data = firstChunk(*layout, "data");
@@ -95,7 +148,7 @@ std::optional<UnfinishedWav> unfinishedWav(int descriptor, std::int64_t size)
     const std::int64_t audioStart = data->at + 8;
     if (audioStart >= size) return std::nullopt;
 
-    UnfinishedWav unfinished;
+    UnfinishedRecording unfinished;
     unfinished.heldBytes = size - audioStart;
     const auto held = static_cast<std::uint64_t>(unfinished.heldBytes);
     const auto riffSize = static_cast<std::uint64_t>(size - 8);
@@ -117,6 +170,16 @@ std::optional<UnfinishedWav> unfinishedWav(int descriptor, std::int64_t size)
         unfinished.patches.push_back({data->at + 4, encoded(held, 4, layout->order)});
     }
     return unfinished;
+}
+
+}  // namespace
+
+std::optional<UnfinishedRecording> unfinishedRecording(int descriptor, std::int64_t size)
+{
+    const HeaderBytes header(descriptor, size);
+    if (header.tagIs(0, "FORM") && header.tagIs(8, "AIFF")) return unfinishedAiff(header);
+    if (header.tagIs(0, ".snd") || header.tagIs(0, "dns.")) return unfinishedAu(header);
+    return unfinishedWav(header);
 }
 
 std::optional<std::string> wavHeaderProblem(int descriptor, std::int64_t size)
