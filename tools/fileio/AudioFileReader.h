@@ -1,6 +1,8 @@
 #pragma once
 // Reads any file libsndfile reads, as interleaved 32-bit float frames, and
-// refuses one that holds less audio than its header declares.
+// refuses one that holds less audio than its header declares. A recording
+// that never finished (its header declaring no audio, audio after it) is read
+// to its end, with a note() saying so.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +16,9 @@ namespace quorbel::tool {
 class AudioFileReader {
 public:
     // Opens `path`; throws a runtime ToolError naming the file when it is
-    // missing, unreadable, a directory, in no known format, without a usable
-    // rate or channel count, or shorter than its header declares.
+    // missing, unreadable, a directory, in no known format (or a header that
+    // format cannot have, named), without a usable rate or channel count, or
+    // shorter than its header declares.
     explicit AudioFileReader(const std::string& path);
     ~AudioFileReader();
     AudioFileReader(const AudioFileReader&) = delete;
