@@ -190,6 +190,34 @@ TEST_F(Batch, SignalKeepsTheFinishedAndRemovesTheUnfinished)
     for (const auto& [input, output] : good) expectSingleRender(scratch, in(input), out(output));
 }
 
+// The file mode a new output gets comes from the umask, which can only be
+// read by setting it: threads that read it at once can leave it at 0, and
+// every output after that world-writable. Many tiny files on many threads,
+// a few times over, give such a race every chance.
+TEST(BatchModes, EveryNewOutputHasTheUsualModeWhateverTheThreadsDo)
+{
+    ScratchFolder scratch;
+    fs::create_directories(scratch.file("in"));
+    writeAudio(scratch.file("in/tiny.wav"), testAudio(2, 8), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    for (int i = 0; i < 300; ++i) {
+        fs::copy_file(scratch.file("in/tiny.wav"), scratch.file("in/copy" + std::to_string(i) + ".wav"));
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (int round = 0; round < 3; ++round) {
+        const std::string out = scratch.file("out" + std::to_string(round));
+        const ToolResult run = runQuorbel({"render", scratch.file("in"), "--out-dir", out, "--jobs", "16"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        int wrong = 0;
+        for (const auto& entry : fs::directory_iterator(out)) {
+            struct stat status {};
+            ASSERT_EQ(stat(entry.path().c_str(), &status), 0);
+            wrong += (status.st_mode & 07777) != (0666 & ~mask) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0) << "round " << round << ": outputs without mode " << std::oct << (0666 & ~mask);
+    }
+}
+
 TEST_F(Batch, NeverWritesOverItsInputsNorTwoInputsIntoOneOutput)
 {
     // Into a folder inside its input folder, twice: the second run does not
