@@ -218,6 +218,43 @@ TEST(BatchModes, EveryNewOutputHasTheUsualModeWhateverTheThreadsDo)
     }
 }
 
+// libsndfile keeps what went wrong with a failed open in one place for the
+// whole process: files refused on many threads at once must each be told
+// their own reason. Two kinds of bad file, many of each.
+TEST(BatchMessages, EveryFailedFileIsToldItsOwnReason)
+{
+    ScratchFolder scratch;
+    fs::create_directories(scratch.file("in"));
+    // A 16-bit stereo PCM header with a sample rate of 0.
+    const std::string format = littleEndian(1, 2) + littleEndian(2, 2) + littleEndian(0, 4) + littleEndian(0, 4) +
+                               littleEndian(4, 2) + littleEndian(16, 2);
+    const std::string rateZero = riffWav("fmt " + littleEndian(16, 4) + format + dataChunk(400, pcm16Frames(100)));
+    constexpr int kEach = 150;
+    for (int i = 0; i < kEach; ++i) {
+        writeText(scratch.file("in/rate0-" + std::to_string(i) + ".wav"), rateZero);
+        writeText(scratch.file("in/text-" + std::to_string(i) + ".wav"), "just some text\n");
+    }
+    const ToolResult run = runQuorbel({"render", scratch.file("in"), "--out-dir", scratch.file("out"), "--jobs", "16"});
+    EXPECT_EQ(run.exitCode, kRuntime);
+    int rateLines = 0;
+    int textLines = 0;
+    std::size_t start = 0;
+    for (std::size_t end = run.err.find('\n'); end != std::string::npos; end = run.err.find('\n', start)) {
+        const std::string line = run.err.substr(start, end - start);
+        start = end + 1;
+        const bool saysRate = line.find("sample rate 0 is not a sample rate") != std::string::npos;
+        if (line.find("/rate0-") != std::string::npos) {
+            EXPECT_TRUE(saysRate) << line;
+            ++rateLines;
+        } else if (line.find("/text-") != std::string::npos) {
+            EXPECT_FALSE(saysRate) << line;
+            ++textLines;
+        }
+    }
+    EXPECT_EQ(rateLines, kEach);
+    EXPECT_EQ(textLines, kEach);
+}
+
 TEST_F(Batch, NeverWritesOverItsInputsNorTwoInputsIntoOneOutput)
 {
     // Into a folder inside its input folder, twice: the second run does not
