@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/fileio/SndfileOpening.h"
 #include "toolkit/DeclaredFrames.h"
 #include "toolkit/ToolError.h"
 #include "toolkit/HeaderFaults.h"
@@ -147,12 +148,10 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
                                    " bytes of audio, more than its format's 32-bit sizes can declare");
     }
 
-    // libsndfile keeps the error and log of a failed open in one place for
-    // the whole process: opens in a batch's threads take turns. (Not a
-    // FIFO's, whose header may be long in coming.)
-    static std::mutex opening;
-    std::unique_lock<std::mutex> openingTurn(opening, std::defer_lock);
-    if (S_ISREG(status.st_mode)) openingTurn.lock();
+    // Opens in a batch's threads take turns, but not a FIFO's, whose header
+    // may be long in coming.
+    std::unique_lock<std::mutex> openingTurn;
+    if (S_ISREG(status.st_mode)) openingTurn = sndfileOpeningTurn();
     SF_INFO info{};
     if (unfinished) {
         patched_ = std::make_unique<PatchedSource>();
@@ -163,9 +162,8 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
                                 PatchedSource::write, PatchedSource::tell};
         file_ = sf_open_virtual(&io, SFM_READ, &info, patched_.get());
     } else {
-        // libsndfile gets a descriptor of its own, which it closes, on
-        // failure too: this one stays open for reading the header here.
-        const int own = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+        // This one stays open for reading the header here.
+        const int own = descriptorForSndfile(descriptor_);
         if (own < 0) {
             const int error = errno;
             close(descriptor_);
