@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,29 +118,35 @@ TEST_F(Batch, BadFileNamedWhileTheGoodOnesRenderAsSingleRendersDo)
     }
 }
 
-TEST_F(Batch, ReadOnlyOutputFolderFailsItsFilesAlone)
+// Root reads and writes any folder: for the cases about permissions the tool
+// then runs as nobody, with everything in the scratch folder readable and
+// `writable` (a folder) writable by all, before `restrict` takes away what
+// the case takes away.
+ToolResult runUnprivileged(const ScratchFolder& scratch, const std::string& writable,
+                           const std::function<void()>& restrict, const std::vector<std::string>& arguments)
 {
-    fs::create_directories(scratch.file("out/sub"));
-    // Root writes into any folder: the tool then runs as nobody, who may
-    // read the inputs and write into out/ but not into out/sub/.
     const bool root = geteuid() == 0;
     if (root) {
         for (const auto& entry : fs::recursive_directory_iterator(scratch.path())) {
             chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
         }
         chmod(scratch.path().c_str(), 0755);
-        chmod(scratch.file("out").c_str(), 0777);
+        if (!writable.empty()) chmod(writable.c_str(), 0777);
     }
-    chmod(scratch.file("out/sub").c_str(), 0555);
-    std::vector<std::string> arguments{"render", scratch.file("in"), "--out-dir", scratch.file("out")};
-    ToolResult run;
-    if (root) {
-        std::vector<std::string> asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", QUORBEL_TOOL_PATH};
-        asNobody.insert(asNobody.end(), arguments.begin(), arguments.end());
-        run = runProgram("/usr/bin/setpriv", asNobody);
-    } else {
-        run = runQuorbel(arguments);
-    }
+    restrict();
+    if (!root) return runQuorbel(arguments);
+    std::vector<std::string> asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", QUORBEL_TOOL_PATH};
+    asNobody.insert(asNobody.end(), arguments.begin(), arguments.end());
+    return runProgram("/usr/bin/setpriv", asNobody);
+}
+
+TEST_F(Batch, ReadOnlyOutputFolderFailsItsFilesAlone)
+{
+    // out/ may be written, out/sub/ not.
+    fs::create_directories(scratch.file("out/sub"));
+    const ToolResult run =
+        runUnprivileged(scratch, scratch.file("out"), [&] { chmod(scratch.file("out/sub").c_str(), 0555); },
+                        {"render", scratch.file("in"), "--out-dir", scratch.file("out")});
     chmod(scratch.file("out/sub").c_str(), 0755);
 
     EXPECT_EQ(run.exitCode, kRuntime) << run.err;
@@ -153,6 +160,20 @@ TEST_F(Batch, ReadOnlyOutputFolderFailsItsFilesAlone)
     for (const auto& [input, output] : good) {
         if (input.rfind("sub/", 0) != 0) expectSingleRender(scratch, in(input), out(output));
     }
+}
+
+TEST_F(Batch, UnreadableFolderStopsTheBatchBeforeAnyFile)
+{
+    const ToolResult run =
+        runUnprivileged(scratch, scratch.path(), [&] { chmod(in("sub/deeper").c_str(), 0); },
+                        {"render", scratch.file("in"), "--out-dir", scratch.file("out")});
+    chmod(in("sub/deeper").c_str(), 0755);
+    EXPECT_EQ(run.exitCode, kRuntime) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("cannot read the folder '" + in("sub/deeper") + "': Permission denied"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(exists(scratch.file("out")));
 }
 
 TEST_F(Batch, SignalKeepsTheFinishedAndRemovesTheUnfinished)

@@ -61,8 +61,9 @@ void addFolder(const fs::path& folder, const fs::path& outputFolder, std::vector
     fs::recursive_directory_iterator entry(folder, error);
     if (error) throw runtimeError("cannot read the folder " + inQuotes(folder.string()) + ": " + error.message());
     std::vector<BatchFile> found;
+    fs::path last = folder;  // the entry before a failed step: the folder it could not open
     for (; entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-        if (error) throw runtimeError("cannot read the folder " + inQuotes(folder.string()) + ": " + error.message());
+        last = entry->path();
         const std::string name = entry->path().filename().string();
         const bool hidden = !name.empty() && name.front() == '.';
         if (entry->is_directory(error)) {
@@ -76,6 +77,9 @@ void addFolder(const fs::path& folder, const fs::path& outputFolder, std::vector
         const fs::path relative = entry->path().lexically_relative(folder);
         found.push_back({entry->path().string(), (outputFolder / wavName(relative)).string()});
     }
+    // A folder below that cannot be read ends the walk: its files, and the
+    // rest, are not to be left out without a word.
+    if (error) throw runtimeError("cannot read the folder " + inQuotes(last.string()) + ": " + error.message());
     std::sort(found.begin(), found.end(), [](const BatchFile& a, const BatchFile& b) { return a.input < b.input; });
     files.insert(files.end(), found.begin(), found.end());
 }
