@@ -1,11 +1,10 @@
 #include "toolkit/DeclaredFrames.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
+#include "toolkit/HeaderBytes.h"
 
 namespace quorbel::tool {
 
@@ -40,65 +39,6 @@ constexpr int kMaxChunks = 4096;
 // A NIST header is text of a few kilobytes at most.
 constexpr std::int64_t kMaxNistHeader = 1 << 16;
 
-enum class Order { Little, Big };
-
-// The file's bytes, read on demand from a descriptor or from memory; every
-// read past the end fails.
-class Header {
-public:
-    Header(int descriptor, std::int64_t size) : descriptor_(descriptor), size_(size) {}
-    Header(const unsigned char* bytes, std::int64_t size) : bytes_(bytes), size_(size) {}
-
-    std::int64_t size() const { return size_; }
-
-    bool read(std::int64_t offset, void* out, std::size_t count) const
-    {
-        if (offset < 0 || offset > size_ || static_cast<std::int64_t>(count) > size_ - offset) return false;
-        auto* bytes = static_cast<unsigned char*>(out);
-        if (bytes_ != nullptr) {
-            std::memcpy(bytes, bytes_ + offset, count);
-            return true;
-        }
-        std::size_t got = 0;
-        while (got < count) {
-            const ssize_t n = pread(descriptor_, bytes + got, count - got, static_cast<off_t>(offset) + got);
-            if (n <= 0) return false;
-            got += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    bool tagIs(std::int64_t offset, const char* tag) const
-    {
-        const std::size_t length = std::strlen(tag);
-        std::array<char, 32> bytes{};
-        return length <= bytes.size() && read(offset, bytes.data(), length) &&
-               std::memcmp(bytes.data(), tag, length) == 0;
-    }
-
-    std::optional<std::uint64_t> unsignedAt(std::int64_t offset, std::size_t width, Order order) const
-    {
-        std::array<unsigned char, 8> bytes{};
-        if (width > bytes.size() || !read(offset, bytes.data(), width)) return std::nullopt;
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < width; ++i) {
-            const std::size_t at = order == Order::Big ? i : width - 1 - i;
-            value = value << 8 | bytes[at];
-        }
-        return value;
-    }
-
-    std::optional<std::uint64_t> u16(std::int64_t offset, Order order) const { return unsignedAt(offset, 2, order); }
-    std::optional<std::uint64_t> u24(std::int64_t offset, Order order) const { return unsignedAt(offset, 3, order); }
-    std::optional<std::uint64_t> u32(std::int64_t offset, Order order) const { return unsignedAt(offset, 4, order); }
-    std::optional<std::uint64_t> u64(std::int64_t offset, Order order) const { return unsignedAt(offset, 8, order); }
-
-private:
-    int descriptor_ = -1;
-    const unsigned char* bytes_ = nullptr;
-    std::int64_t size_;
-};
-
 // Frames in `bytes` of audio, when the encoding has a fixed width.
 Frames framesInBytes(std::uint64_t bytes, const SF_INFO& info)
 {
@@ -119,10 +59,10 @@ Frames asFrames(std::optional<std::uint64_t> count)
 // comes in blocks of 'fmt ' block-align bytes, each holding the
 // samples-per-block of its extension; libsndfile counts a last partial block
 // as whole.
-FrameCounts riffFrames(const Header& header, const SF_INFO& info)
+FrameCounts riffFrames(const HeaderBytes& header, const SF_INFO& info)
 {
     const bool rf64 = header.tagIs(0, "RF64");
-    const Order order = header.tagIs(0, "RIFX") ? Order::Big : Order::Little;
+    const ByteOrder order = header.tagIs(0, "RIFX") ? ByteOrder::Big : ByteOrder::Little;
     std::optional<std::uint64_t> blockAlign;
     std::optional<std::uint64_t> framesPerBlock;
     std::optional<std::uint64_t> ds64Bytes;
@@ -160,15 +100,15 @@ FrameCounts riffFrames(const Header& header, const SF_INFO& info)
 // IFF FORM files: AIFF and AIFC count frames in 'COMM' (for compressed
 // AIFC, packets of a size of its own, so only uncompressed counts are taken);
 // 8SVX and 16SV count the bytes of 'BODY'.
-Frames iffFrames(const Header& header, const SF_INFO& info)
+Frames iffFrames(const HeaderBytes& header, const SF_INFO& info)
 {
     const bool aiff = header.tagIs(8, "AIFF") || header.tagIs(8, "AIFC");
     if (aiff && sampleBytes(info) == 0) return std::nullopt;
     std::int64_t at = 12;
     for (int chunk = 0; chunk < kMaxChunks; ++chunk) {
-        const auto size = header.u32(at + 4, Order::Big);
+        const auto size = header.u32(at + 4, ByteOrder::Big);
         if (!size) return std::nullopt;
-        if (aiff && header.tagIs(at, "COMM")) return asFrames(header.u32(at + 10, Order::Big));
+        if (aiff && header.tagIs(at, "COMM")) return asFrames(header.u32(at + 10, ByteOrder::Big));
         if (!aiff && header.tagIs(at, "BODY")) return framesInBytes(*size, info);
         at += 8 + static_cast<std::int64_t>(*size) + static_cast<std::int64_t>(*size & 1);
     }
@@ -176,9 +116,9 @@ Frames iffFrames(const Header& header, const SF_INFO& info)
 }
 
 // Sun/NeXT .snd, big-endian, or the little-endian "dns." variant.
-Frames auFrames(const Header& header, const SF_INFO& info)
+Frames auFrames(const HeaderBytes& header, const SF_INFO& info)
 {
-    const Order order = header.tagIs(0, ".snd") ? Order::Big : Order::Little;
+    const ByteOrder order = header.tagIs(0, ".snd") ? ByteOrder::Big : ByteOrder::Little;
     const auto bytes = header.u32(8, order);
     if (!bytes || *bytes == 0xFFFFFFFFu) return std::nullopt;
     return framesInBytes(*bytes, info);
@@ -186,14 +126,14 @@ Frames auFrames(const Header& header, const SF_INFO& info)
 
 // Sony Wave64: chunks named by 16-byte GUIDs whose 8-byte sizes include the
 // 24-byte chunk header, aligned to 8 bytes.
-Frames w64Frames(const Header& header, const SF_INFO& info)
+Frames w64Frames(const HeaderBytes& header, const SF_INFO& info)
 {
     static constexpr unsigned char kDataGuid[16] = {'d',  'a',  't',  'a',  0xF3, 0xAC, 0xD3, 0x11,
                                                     0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
     std::int64_t at = 40;
     for (int chunk = 0; chunk < kMaxChunks; ++chunk) {
         unsigned char guid[16];
-        const auto size = header.u64(at + 16, Order::Little);
+        const auto size = header.u64(at + 16, ByteOrder::Little);
         if (!header.read(at, guid, sizeof guid) || !size || *size < 24) return std::nullopt;
         if (*size > static_cast<std::uint64_t>(INT64_MAX / 2)) return std::nullopt;
         if (std::memcmp(guid, kDataGuid, sizeof guid) == 0) return framesInBytes(*size - 24, info);
@@ -206,7 +146,7 @@ Frames w64Frames(const Header& header, const SF_INFO& info)
 // follow from 'desc' and the bytes of 'data' (after its 4-byte edit count);
 // other packets from the valid frames of 'pakt'. A 'data' size of -1 is a
 // length left open.
-Frames cafFrames(const Header& header)
+Frames cafFrames(const HeaderBytes& header)
 {
     std::optional<std::uint64_t> bytesPerPacket;
     std::optional<std::uint64_t> framesPerPacket;
@@ -214,13 +154,13 @@ Frames cafFrames(const Header& header)
     std::optional<std::uint64_t> dataBytes;
     std::int64_t at = 8;
     for (int chunk = 0; chunk < kMaxChunks && at < header.size(); ++chunk) {
-        const auto size = header.u64(at + 4, Order::Big);
+        const auto size = header.u64(at + 4, ByteOrder::Big);
         if (!size) break;
         if (header.tagIs(at, "desc")) {
-            bytesPerPacket = header.u32(at + 12 + 16, Order::Big);
-            framesPerPacket = header.u32(at + 12 + 20, Order::Big);
+            bytesPerPacket = header.u32(at + 12 + 16, ByteOrder::Big);
+            framesPerPacket = header.u32(at + 12 + 20, ByteOrder::Big);
         } else if (header.tagIs(at, "pakt")) {
-            validFrames = header.u64(at + 12 + 8, Order::Big);
+            validFrames = header.u64(at + 12 + 8, ByteOrder::Big);
         } else if (header.tagIs(at, "data")) {
             if (*size == ~std::uint64_t{0}) break;
             if (*size >= 4) dataBytes = *size - 4;
@@ -235,7 +175,7 @@ Frames cafFrames(const Header& header)
 
 // NIST SPHERE: "NIST_1A", the header's size, then text lines such as
 // "sample_count -i 20000" up to "end_head".
-Frames nistFrames(const Header& header)
+Frames nistFrames(const HeaderBytes& header)
 {
     const std::int64_t length = std::min<std::int64_t>(header.size(), kMaxNistHeader);
     std::string text(static_cast<std::size_t>(length), '\0');
@@ -257,9 +197,9 @@ Frames nistFrames(const Header& header)
 // Creative VOC: blocks of a type byte and a 3-byte length after the header;
 // sound data in blocks 1 (after 2 bytes of rate and codec), 2 (continued) and
 // 9 (after 12 bytes of format).
-Frames vocFrames(const Header& header, const SF_INFO& info)
+Frames vocFrames(const HeaderBytes& header, const SF_INFO& info)
 {
-    const auto first = header.u16(20, Order::Little);
+    const auto first = header.u16(20, ByteOrder::Little);
     if (!first) return std::nullopt;
     std::uint64_t bytes = 0;
     bool sound = false;
@@ -267,7 +207,7 @@ Frames vocFrames(const Header& header, const SF_INFO& info)
     for (int block = 0; block < kMaxChunks; ++block) {
         unsigned char type = 0;
         if (!header.read(at, &type, 1) || type == 0) break;
-        const auto length = header.u24(at + 1, Order::Little);
+        const auto length = header.u24(at + 1, ByteOrder::Little);
         if (!length) break;
         if (type == 1 && *length >= 2) bytes += *length - 2;
         if (type == 2) bytes += *length;
@@ -281,11 +221,11 @@ Frames vocFrames(const Header& header, const SF_INFO& info)
 // MAT-file version 4: a matrix header of five 32-bit words (type MOPT, rows,
 // columns, imaginary flag, name length), the name, the values. libsndfile
 // writes the sample rate first and then the samples, one row per channel.
-Frames mat4Frames(const Header& header)
+Frames mat4Frames(const HeaderBytes& header)
 {
-    auto type = header.u32(0, Order::Little);
+    auto type = header.u32(0, ByteOrder::Little);
     if (!type) return std::nullopt;
-    const Order order = *type < 1000 ? Order::Little : Order::Big;
+    const ByteOrder order = *type < 1000 ? ByteOrder::Little : ByteOrder::Big;
     std::int64_t at = 0;
     for (int matrix = 0; matrix < 2; ++matrix) {
         type = header.u32(at, order);
@@ -310,9 +250,9 @@ Frames mat4Frames(const Header& header)
 // elements padded to 8 bytes. libsndfile writes a matrix for the sample rate
 // and then one for the samples, whose dimensions element (type 5) holds the
 // channels and the frames.
-Frames mat5Frames(const Header& header)
+Frames mat5Frames(const HeaderBytes& header)
 {
-    const Order order = header.tagIs(126, "IM") ? Order::Little : Order::Big;
+    const ByteOrder order = header.tagIs(126, "IM") ? ByteOrder::Little : ByteOrder::Big;
     constexpr std::uint64_t kMatrix = 14;
     constexpr std::uint64_t kInt32 = 5;
     std::int64_t at = 128;
@@ -343,7 +283,7 @@ Frames mat5Frames(const Header& header)
 // per sample and bytes 10 to 12 the sample count in 7-bit groups, then
 // 127-byte packets of 120 data bytes, each sample in as many 7-bit bytes as
 // its bits need.
-FrameCounts sdsFrames(const Header& header)
+FrameCounts sdsFrames(const HeaderBytes& header)
 {
     unsigned char bytes[13];
     if (!header.read(0, bytes, sizeof bytes) || bytes[6] < 8 || bytes[6] > 28) return {};
@@ -356,7 +296,7 @@ FrameCounts sdsFrames(const Header& header)
 
 namespace {
 
-FrameCounts frameCountsIn(const Header& header, const SF_INFO& info)
+FrameCounts frameCountsIn(const HeaderBytes& header, const SF_INFO& info)
 {
     const auto declared = [](Frames frames) { return FrameCounts{frames, std::nullopt}; };
     switch (info.format & SF_FORMAT_TYPEMASK) {
@@ -378,11 +318,11 @@ FrameCounts frameCountsIn(const Header& header, const SF_INFO& info)
     case SF_FORMAT_VOC:
         return declared(vocFrames(header, info));
     case SF_FORMAT_AVR:  // "2BIT", then the frame count at byte 26
-        return declared(asFrames(header.u32(26, Order::Big)));
+        return declared(asFrames(header.u32(26, ByteOrder::Big)));
     case SF_FORMAT_MPC2K:  // the frame count at byte 30
-        return declared(asFrames(header.u32(30, Order::Little)));
+        return declared(asFrames(header.u32(30, ByteOrder::Little)));
     case SF_FORMAT_WVE:  // "ALawSoundFile**", then the sample count at byte 18
-        return declared(asFrames(header.u32(18, Order::Big)));
+        return declared(asFrames(header.u32(18, ByteOrder::Big)));
     case SF_FORMAT_MAT4:
         return declared(mat4Frames(header));
     case SF_FORMAT_MAT5:
@@ -398,12 +338,12 @@ FrameCounts frameCountsIn(const Header& header, const SF_INFO& info)
 
 FrameCounts frameCounts(int descriptor, std::int64_t fileSize, const SF_INFO& info)
 {
-    return frameCountsIn(Header(descriptor, fileSize), info);
+    return frameCountsIn(HeaderBytes(descriptor, fileSize), info);
 }
 
 FrameCounts frameCounts(const unsigned char* bytes, std::int64_t size, const SF_INFO& info)
 {
-    return frameCountsIn(Header(bytes, size), info);
+    return frameCountsIn(HeaderBytes(bytes, size), info);
 }
 
 std::optional<std::string> truncationProblem(const FrameCounts& counts, std::int64_t readerFrames)

@@ -33,6 +33,7 @@
 #include <sndfile.h>
 
 #include "tests/tool/HandBuiltBlocks.h"
+#include "tests/tool/HandBuiltWavs.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/WavFiles.h"
@@ -239,6 +240,7 @@ struct HostileCase {
     bool rendersDeclared = false;    // out.wav holds as many frames as the scene found declared
     std::vector<std::string> alsoSays = {};  // more pieces of the stderr line
     bool leavesFolderAsItWas = false;        // the scratch folder holds the same names afterwards
+    std::string rendersAs = {};  // out.wav holds what rendering this scratch input gives, sample for sample
 };
 
 // The case, and besides its message these pieces, with the folder as it was.
@@ -409,6 +411,12 @@ Prepare rf64Declaring5GiB(const char* name)
         writeText(scene.file(name), "RF64" + le(0xFFFFFFFFu, 4) + body);
         scene.declaredFrames = static_cast<std::int64_t>(kDataBytes / 4);
     };
+}
+
+// The bytes of a hand-built file.
+Prepare bytesFile(std::string name, std::string bytes)
+{
+    return [name, bytes](Scene& scene) { writeText(scene.file(name), bytes); };
 }
 
 Prepare sparseFile(std::string name, std::uintmax_t size)
@@ -850,6 +858,97 @@ std::vector<HostileCase> truncationCases()
     return cases;
 }
 
+// Recordings that never finished (a header whose audio size was never
+// written, audio after it) and headers libsndfile refuses without saying
+// what is wrong with them.
+std::vector<HostileCase> unfinishedAndOddHeaderCases()
+{
+    const std::string audio = pcm16Frames(100);  // 400 bytes
+    // What a recorder writes first: sizes for no audio yet (RIFF 36: WAVE,
+    // 'fmt ' and the 'data' header), then the audio, and it never comes back.
+    const std::string unfinishedWav = "RIFF" + littleEndian(36, 4) + "WAVE" + formatChunk() + dataChunk(0, audio);
+    const std::string finishedWav = riffWav(formatChunk() + dataChunk(400, audio));
+    const auto rf64With = [&](std::uint64_t riffSize, std::uint64_t dataSize, std::uint64_t frames) {
+        return rf64Wav(ds64Chunk(riffSize, dataSize, frames) + formatChunk() + dataChunk(0xFFFFFFFFu, audio));
+    };
+    const std::string unfinishedRf64 = rf64With(0, 0, 0);
+    const std::string finishedRf64 = rf64With(unfinishedRf64.size() - 8, 400, 100);
+    constexpr std::uint64_t kAll = ~std::uint64_t{0};
+
+    HostileCase wav0{"WAV whose data size is 0, holding 100 frames (an unfinished recording): read, saying so",
+                     all({bytesFile("in.wav", unfinishedWav), bytesFile("finished.wav", finishedWav)}), render(), 0,
+                     "in.wav': header declares 0 frames (a 'data' size of 0", {wav("out.wav", 100)}};
+    wav0.alsoSays = {"file holds 100"};
+    wav0.rendersAs = "finished.wav";
+    HostileCase rf640{"RF64 whose ds64 data size is 0, holding 100 frames: read, saying so",
+                      all({bytesFile("in.rf64", unfinishedRf64), bytesFile("finished.rf64", finishedRf64)}),
+                      {"render", "@in.rf64", "@out.wav"}, 0,
+                      "in.rf64': header declares 0 frames (a 'ds64' data size of 0", {wav("out.wav", 100)}};
+    rf640.alsoSays = {"file holds 100"};
+    rf640.rendersAs = "finished.rf64";
+    // A finished file written by libsndfile, and beside it the same bytes with
+    // the sizes a recorder writes before it has any audio.
+    const auto unfinishedFrom = [](const char* finished, const char* unfinished, int format,
+                                   std::function<void(std::string&)> clearSizes) -> Prepare {
+        return [=](Scene& scene) {
+            writeAudio(scene.file(finished), testAudio(2, 100), format);
+            std::string bytes = readText(scene.file(finished));
+            clearSizes(bytes);
+            writeText(scene.file(unfinished), bytes);
+        };
+    };
+    const auto bigEndianAt = [](std::string& bytes, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+    };
+    // AIFF: 'COMM' frames (at +10) 0, 'SSND' size 8 (its offset and block size alone).
+    HostileCase aiff0{"AIFF whose COMM frame count is 0, holding 100 frames: read, saying so",
+                      unfinishedFrom("finished.aiff", "in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
+                                     [=](std::string& bytes) {
+                                         bigEndianAt(bytes, bytes.find("COMM") + 10, 0);
+                                         bigEndianAt(bytes, bytes.find("SSND") + 4, 8);
+                                     }),
+                      {"render", "@in.aiff", "@out.wav"}, 0,
+                      "in.aiff': header declares 0 frames (a 'COMM' frame count of 0", {wav("out.wav", 100)}};
+    aiff0.alsoSays = {"file holds 100"};
+    aiff0.rendersAs = "finished.aiff";
+    // AU: the data size at byte 8.
+    HostileCase au0{"AU whose data size is 0, holding 100 frames: read, saying so",
+                    unfinishedFrom("finished.au", "in.au", SF_FORMAT_AU | SF_FORMAT_PCM_16,
+                                   [=](std::string& bytes) { bigEndianAt(bytes, 8, 0); }),
+                    {"render", "@in.au", "@out.wav"}, 0,
+                    "in.au': header declares 0 frames (an AU data size of 0", {wav("out.wav", 100)}};
+    au0.alsoSays = {"file holds 100"};
+    au0.rendersAs = "finished.au";
+    return {
+        wav0,
+        rf640,
+        aiff0,
+        au0,
+        {"WAV whose data size is 0 with no audio after it: 0 frames, nothing to say",
+         bytesFile("in.wav", "RIFF" + littleEndian(36, 4) + "WAVE" + formatChunk() + dataChunk(0, "")), render(), 0,
+         "", {wav("out.wav", 0)}},
+        refused("WAV with two data chunks",
+                bytesFile("in.wav", riffWav(formatChunk() + dataChunk(200, audio.substr(0, 200)) +
+                                            dataChunk(200, audio.substr(200)))),
+                render(), kRuntime, {"in.wav': it has two 'data' chunks (at bytes 36 and 244)"}),
+        refused("RF64 without ds64",
+                bytesFile("in.rf64", rf64Wav(formatChunk() + dataChunk(0xFFFFFFFFu, audio))),
+                {"render", "@in.rf64", "@out.wav"}, kRuntime, {"in.rf64': RF64 without a 'ds64' chunk"}),
+        refused("RF64 whose ds64 sizes are all 2^64 - 1", bytesFile("in.rf64", rf64With(kAll, kAll, kAll)),
+                {"render", "@in.rf64", "@out.wav"}, kRuntime,
+                {"in.rf64': its 'ds64' chunk declares a RIFF size of 18446744073709551615 bytes",
+                 "the file is 480 bytes"}),
+        refused("RF64 whose ds64 data size alone is 2^64 - 1", bytesFile("in.rf64", rf64With(472, kAll, 100)),
+                {"render", "@in.rf64", "@out.wav"}, kRuntime,
+                {"'ds64' chunk declares a data size of 18446744073709551615 bytes"}),
+        refused("extensible float format with 16 bits",
+                bytesFile("in.wav", riffWav(extensibleFloatFormatChunk(16) + dataChunk(400, audio))), render(),
+                kRuntime, {"in.wav': its extensible 'fmt ' declares floating-point samples of 16 bits"}),
+        refused("float format with 16 bits", bytesFile("in.wav", riffWav(formatChunk(3, 16) + dataChunk(400, audio))),
+                render(), kRuntime, {"in.wav': its 'fmt ' declares floating-point samples of 16 bits"}),
+    };
+}
+
 // Bad inputs, settings, presets, blocks, libraries and command lines: each
 // refused with the folder as it was.
 std::vector<HostileCase> errorCases()
@@ -950,13 +1049,22 @@ std::vector<HostileCase> errorCases()
         refused("unknown command", nullptr, {"mix"}, kUsage, {"mix"}),
         refused("unknown option", stereoInput(), renderWith({"--gain", "3"}), kUsage, {"--gain"}),
         refused("render without OUT", stereoInput(), {"render", "@in.wav"}, kUsage, {"OUT"}),
+        refused("render of two inputs without --out-dir", all({stereoInput(), stereoInput(1000, "in2.wav")}),
+                {"render", "@in.wav", "@in2.wav", "@out.wav"}, kUsage, {"--out-dir"}),
+        refused("--jobs without --out-dir", stereoInput(), renderWith({"--jobs", "2"}), kUsage,
+                {"--jobs is for a batch"}),
+        refused("--jobs beyond 256", stereoInput(), {"render", "@in.wav", "--out-dir", "@out", "--jobs", "257"},
+                kUsage, {"--jobs 257", "256"}),
+        refused("--out-dir that is a file", stereoInput(), {"render", "@in.wav", "--out-dir", "@in.wav"}, kRuntime,
+                {"cannot write into", "in.wav'"}),
     };
 }
 
 std::vector<HostileCase> allCases()
 {
     std::vector<HostileCase> cases;
-    for (auto group : {errorCases, outputCases, failureCases, commitCases, boundCases, messageCases, truncationCases}) {
+    for (auto group : {errorCases, outputCases, failureCases, commitCases, boundCases, messageCases, truncationCases,
+                       unfinishedAndOddHeaderCases}) {
         const std::vector<HostileCase> more = group();
         cases.insert(cases.end(), more.begin(), more.end());
     }
@@ -1031,6 +1139,12 @@ TEST_P(Hostile, ExitCodeMessageAndFiles)
     if (c.rendersDeclared) {
         const Audio output = readAudio(scene.file("out.wav"));
         EXPECT_EQ(static_cast<std::int64_t>(output.frames()), scene.declaredFrames) << what;
+    }
+    if (!c.rendersAs.empty()) {
+        const ToolResult twin = runQuorbel({"render", scene.file(c.rendersAs), scene.file("twin.wav")});
+        ASSERT_EQ(twin.exitCode, 0) << what << ": " << twin.err;
+        EXPECT_EQ(readAudio(scene.file("out.wav")).samples, readAudio(scene.file("twin.wav")).samples) << what;
+        std::filesystem::remove(scene.file("twin.wav"));
     }
     for (std::size_t i = 0; i < c.after.size(); ++i) checkExpect(scene, c.after[i], before[i], what);
     if (c.leavesFolderAsItWas) {

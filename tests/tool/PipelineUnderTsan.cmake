@@ -1,7 +1,8 @@
 # Renders through the tool built under ThreadSanitizer (quorbel_tsan), whose
 # pipeline makes every use of a chunk after it was handed back a reported
 # race. Each render must come out as the plain tool's does, frame count and
-# audio, and a render whose writes fail must fail without a report.
+# audio, a batch on several threads too, and a render whose writes fail must
+# fail without a report.
 # -DTSAN_TOOL= -DTOOL= -DPLUGIN= -DWORK=
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -45,6 +46,25 @@ foreach(block 64 1000 65535)
   string(LENGTH "${plain_audio}" plain_length)
   if(data_at LESS 12 OR plain_length LESS 4608000 OR NOT plain_audio STREQUAL tsan_audio)
     message(FATAL_ERROR "block size ${block}: the audio differs from the plain tool's")
+  endif()
+endforeach()
+# A batch: eight renders on four threads, one input refused among them, each
+# output the plain tool's audio.
+file(MAKE_DIRECTORY ${WORK}/batch-in)
+foreach(i RANGE 1 8)
+  file(COPY_FILE ${input} ${WORK}/batch-in/copy-${i}.wav)
+endforeach()
+file(WRITE ${WORK}/batch-in/not-audio.wav "not audio")
+run(1 batch ${TSAN_TOOL} render ${WORK}/batch-in --out-dir ${WORK}/batch-out --jobs 4
+    --block-size 1000 --plugin ${PLUGIN})
+if(NOT batch MATCHES "rendered 8 of 9 files" OR NOT batch MATCHES "not-audio.wav")
+  message(FATAL_ERROR "the batch under ThreadSanitizer:\n${batch}")
+endif()
+file(READ ${WORK}/plain-1000.wav plain_audio OFFSET ${data_at} HEX)
+foreach(i RANGE 1 8)
+  file(READ ${WORK}/batch-out/copy-${i}.wav batch_audio OFFSET ${data_at} HEX)
+  if(NOT plain_audio STREQUAL batch_audio)
+    message(FATAL_ERROR "copy ${i} of the batch differs from the plain tool's render")
   endif()
 endforeach()
 if(EXISTS /dev/full)

@@ -1,17 +1,22 @@
 #include "tools/fileio/AudioFileReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/fileio/SndfileOpening.h"
 #include "toolkit/DeclaredFrames.h"
 #include "toolkit/ToolError.h"
+#include "toolkit/HeaderFaults.h"
 
 namespace quorbel::tool {
 
@@ -48,9 +53,13 @@ std::optional<long long> loggedNumber(const std::string& log, const std::string&
 }
 
 // Why libsndfile refused the file, in the user's terms where its log says
-// more than its message (a header with a sample rate or channel count of 0).
-std::string openProblem()
+// more than its message (a header with a sample rate or channel count of 0)
+// or the header says more than either.
+std::string openProblem(int descriptor, const struct stat& status)
 {
+    if (S_ISREG(status.st_mode)) {
+        if (auto problem = wavHeaderProblem(descriptor, status.st_size)) return *problem;
+    }
     const std::string message = withoutFinalStop(sf_strerror(nullptr));
     char log[4096] = {};
     sf_command(nullptr, SFC_GET_LOG_INFO, log, sizeof log);
@@ -64,6 +73,55 @@ std::string openProblem()
 }
 
 }  // namespace
+
+// The file as libsndfile reads it through its virtual I/O: the bytes on disk
+// with a few header bytes replaced, so that a recording that never finished
+// reads as the finished one would.
+struct AudioFileReader::PatchedSource {
+    int descriptor = -1;
+    sf_count_t size = 0;
+    sf_count_t position = 0;
+    std::vector<UnfinishedRecording::Patch> patches;
+
+    static PatchedSource& of(void* user) { return *static_cast<PatchedSource*>(user); }
+
+    static sf_count_t length(void* user) { return of(user).size; }
+
+    static sf_count_t seek(sf_count_t offset, int whence, void* user)
+    {
+        PatchedSource& source = of(user);
+        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? source.position : source.size;
+        if (base + offset < 0) return -1;
+        source.position = base + offset;
+        return source.position;
+    }
+
+    static sf_count_t read(void* into, sf_count_t count, void* user)
+    {
+        PatchedSource& source = of(user);
+        auto* bytes = static_cast<unsigned char*>(into);
+        sf_count_t got = 0;
+        while (got < count) {
+            const ssize_t n = pread(source.descriptor, bytes + got, static_cast<std::size_t>(count - got),
+                                    static_cast<off_t>(source.position + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+        for (const UnfinishedRecording::Patch& patch : source.patches) {
+            for (std::size_t i = 0; i < patch.bytes.size(); ++i) {
+                const sf_count_t at = patch.offset + static_cast<sf_count_t>(i) - source.position;
+                if (at >= 0 && at < got) bytes[at] = patch.bytes[i];
+            }
+        }
+        source.position += got;
+        return got;
+    }
+
+    static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+
+    static sf_count_t tell(void* user) { return of(user).position; }
+};
 
 AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
 {
@@ -80,13 +138,45 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
         throw cannotRead(path, "it is a directory");
     }
 
+    std::optional<UnfinishedRecording> unfinished;
+    if (S_ISREG(status.st_mode)) unfinished = unfinishedRecording(descriptor_, status.st_size);
+    if (unfinished && unfinished->patches.empty()) {
+        close(descriptor_);
+        throw cannotRead(path, "header declares 0 frames (" + unfinished->sizeField +
+                                   ", as a recording that never finished leaves it), file holds " +
+                                   std::to_string(unfinished->heldBytes) +
+                                   " bytes of audio, more than its format's 32-bit sizes can declare");
+    }
+
+    // Opens in a batch's threads take turns, but not a FIFO's, whose header
+    // may be long in coming.
+    std::unique_lock<std::mutex> openingTurn;
+    if (S_ISREG(status.st_mode)) openingTurn = sndfileOpeningTurn();
     SF_INFO info{};
-    file_ = sf_open_fd(descriptor_, SFM_READ, &info, SF_FALSE);
+    if (unfinished) {
+        patched_ = std::make_unique<PatchedSource>();
+        patched_->descriptor = descriptor_;
+        patched_->size = status.st_size;
+        patched_->patches = unfinished->patches;
+        static SF_VIRTUAL_IO io{PatchedSource::length, PatchedSource::seek, PatchedSource::read,
+                                PatchedSource::write, PatchedSource::tell};
+        file_ = sf_open_virtual(&io, SFM_READ, &info, patched_.get());
+    } else {
+        // This one stays open for reading the header here.
+        const int own = descriptorForSndfile(descriptor_);
+        if (own < 0) {
+            const int error = errno;
+            close(descriptor_);
+            throw cannotRead(path, std::strerror(error));
+        }
+        file_ = sf_open_fd(own, SFM_READ, &info, SF_TRUE);
+    }
     if (file_ == nullptr) {
-        const std::string problem = openProblem();
+        const std::string problem = openProblem(descriptor_, status);
         close(descriptor_);
         throw cannotRead(path, problem);
     }
+    if (openingTurn.owns_lock()) openingTurn.unlock();
     channels_ = info.channels;
     sampleRate_ = info.samplerate;
     lengthKnown_ = info.frames != SF_COUNT_MAX;
@@ -98,8 +188,13 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
         if (channels_ < 1) {
             throw cannotRead(path, "channel count " + std::to_string(channels_) + " is not a channel count");
         }
+        if (unfinished) {
+            note_ = inQuotes(path) + ": header declares 0 frames (" + unfinished->sizeField +
+                    ", as a recording that never finished leaves it), file holds " + std::to_string(frames_) +
+                    ": reading those";
+        }
         // libsndfile counts, for most formats, only the frames the file holds.
-        if (S_ISREG(status.st_mode)) {
+        if (S_ISREG(status.st_mode) && !unfinished) {
             const auto problem = truncationProblem(frameCounts(descriptor_, status.st_size, info), frames_);
             if (problem) throw cannotRead(path, *problem);
         }
@@ -108,6 +203,29 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
         close(descriptor_);
         throw;
     }
+}
+
+bool AudioFileReader::audioFileName(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 == name.size()) return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The names libsndfile gives its formats, and the other names they go by.
+    static const std::vector<std::string> known = [] {
+        std::vector<std::string> names{"wave", "aif", "aifc", "snd", "oga", "opus", "mp2", "mp3", "rf64", "bwf"};
+        int count = 0;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+        for (int i = 0; i < count; ++i) {
+            SF_FORMAT_INFO info{};
+            info.format = i;
+            if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) == 0 && info.extension != nullptr) {
+                names.emplace_back(info.extension);
+            }
+        }
+        return names;
+    }();
+    return std::find(known.begin(), known.end(), extension) != known.end();
 }
 
 AudioFileReader::~AudioFileReader()

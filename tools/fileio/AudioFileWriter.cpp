@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "toolkit/ToolError.h"
+#include "tools/fileio/SndfileOpening.h"
 #include "tools/fileio/WavLimit.h"
 
 namespace quorbel::tool {
@@ -61,7 +62,12 @@ AudioFileWriter::AudioFileWriter(OutputFile& output, int sampleRate, int channel
         throw runtimeError("cannot write " + inQuotes(output.path()) + ": a float WAV cannot hold " +
                            std::to_string(channels) + " channels at " + std::to_string(sampleRate) + " Hz");
     }
-    file_ = sf_open_fd(output.descriptor(), SFM_WRITE, &info, SF_FALSE);
+    const std::unique_lock<std::mutex> turn = sndfileOpeningTurn();
+    // The output's own descriptor stays open: the commit closes it and hears
+    // of any error the last close reports.
+    const int own = descriptorForSndfile(output.descriptor());
+    if (own < 0) throw runtimeError("cannot write " + inQuotes(output.path()) + ": " + std::strerror(errno));
+    file_ = sf_open_fd(own, SFM_WRITE, &info, SF_TRUE);
     if (file_ == nullptr) throw runtimeError("cannot write " + inQuotes(output.path()) + ": " + libraryReason(nullptr));
     // A length not known ahead: RF64 while it is written, a plain WAV at the
     // end if it stayed within one (libsndfile's own test is the 32-bit size).

@@ -3,8 +3,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <shared_mutex>
 
 #include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,12 +43,19 @@ constexpr FatalSignal kFatalSignals[] = {
 
 // The handler may only read lock-free atomics and plain data that nothing
 // changes while it can run, and call async-signal-safe functions.
-constexpr int kSlots = 16;
+constexpr int kSlots = 1024;
 std::atomic<const char*> g_temporaryFiles[kSlots];
 constexpr std::size_t kPrefixBytes = 256;
 char g_prefix[kPrefixBytes] = "quorbel";
 sigset_t g_fatalSignals;
 std::atomic<int> g_outputsKept{0};
+
+// While a watch is on, the fatal signals are held back on every thread and
+// taken by the watching one, which ends the tool only once no thread is
+// inside a FatalSignalBlock (making, registering or committing an output).
+std::atomic<bool> g_watched{false};
+std::shared_mutex g_steps;
+thread_local int t_blockDepth = 0;
 
 void append(char* line, std::size_t& length, std::size_t capacity, const char* text)
 {
@@ -66,13 +79,28 @@ void setDisposition(int number, void (*handler)(int))
     sigaction(number, &action, nullptr);
 }
 
-extern "C" void endBySignal(int number)
+void appendNumber(char* line, std::size_t& length, std::size_t capacity, int number)
 {
-    bool removed = false;
+    char digits[16];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number > 0 && count < 16);
+    while (count > 0 && length + 1 < capacity) line[length++] = digits[--count];
+}
+
+// Removes the temporary files, says why the tool stops and what became of
+// the outputs (for a watch, how many were kept and removed), and ends the
+// process by the signal: from the handler, or from the thread of a watch.
+[[noreturn]] void endBy(int number, bool counted)
+{
+    int removedCount = 0;
     for (auto& slot : g_temporaryFiles) {
         const char* path = slot.exchange(nullptr);
-        if (path != nullptr && unlink(path) == 0) removed = true;
+        if (path != nullptr && unlink(path) == 0) ++removedCount;
     }
+    const bool removed = removedCount > 0;
     const FatalSignal* signal = nullptr;
     for (const FatalSignal& candidate : kFatalSignals) {
         if (candidate.number == number) signal = &candidate;
@@ -90,7 +118,14 @@ extern "C" void endBySignal(int number)
         append(line, length, sizeof line, signal->meaning);
         append(line, length, sizeof line, ")");
         const int kept = g_outputsKept.load();
-        if (removed) {
+        if (counted) {
+            append(line, length, sizeof line, ": ");
+            appendNumber(line, length, sizeof line, kept);
+            append(line, length, sizeof line,
+                   kept == 1 ? " output finished and kept, " : " outputs finished and kept, ");
+            appendNumber(line, length, sizeof line, removedCount);
+            append(line, length, sizeof line, " unfinished removed; the other files were not rendered");
+        } else if (removed) {
             append(line, length, sizeof line, "; the unfinished output was removed");
         } else if (kept == 1) {
             append(line, length, sizeof line, " after its output was complete; it is kept");
@@ -112,6 +147,8 @@ extern "C" void endBySignal(int number)
     raise(number);
     _exit(128 + number);
 }
+
+extern "C" void endBySignal(int number) { endBy(number, false); }
 
 }  // namespace
 
@@ -153,8 +190,83 @@ void unregisterTemporaryFile(int slot)
 
 void noteOutputsKept(int count) { g_outputsKept.fetch_add(count); }
 
-FatalSignalBlock::FatalSignalBlock() { sigprocmask(SIG_BLOCK, &g_fatalSignals, &previous_); }
+FatalSignalBlock::FatalSignalBlock()
+{
+    pthread_sigmask(SIG_BLOCK, &g_fatalSignals, &previous_);
+    if (t_blockDepth++ == 0 && g_watched.load()) {
+        g_steps.lock_shared();
+        shared_ = true;
+    }
+}
 
-FatalSignalBlock::~FatalSignalBlock() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+FatalSignalBlock::~FatalSignalBlock()
+{
+    --t_blockDepth;
+    if (shared_) g_steps.unlock_shared();
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+FatalSignalWatch::FatalSignalWatch()
+{
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    sigemptyset(&watched_);
+    for (const FatalSignal& signal : kFatalSignals) {
+        struct sigaction current {};
+        if (sigaction(signal.number, nullptr, &current) == 0 && current.sa_handler == endBySignal) {
+            sigaddset(&watched_, signal.number);
+        }
+    }
+    pthread_sigmask(SIG_BLOCK, &g_fatalSignals, &previous_);
+    signals_ = signalfd(-1, &watched_, SFD_CLOEXEC | SFD_NONBLOCK);
+    g_watched.store(true);
+}
+
+FatalSignalWatch::~FatalSignalWatch()
+{
+    g_watched.store(false);
+    if (signals_ >= 0) close(signals_);
+    if (wake_ >= 0) close(wake_);
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void FatalSignalWatch::wake()
+{
+    const std::uint64_t one = 1;
+    if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
+}
+
+int FatalSignalWatch::wait(std::chrono::milliseconds timeout)
+{
+    if (signals_ < 0) {
+        // No descriptor to spare for a signalfd: the signals alone, without waking early.
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+        const timespec limit{static_cast<time_t>(seconds.count()),
+                             static_cast<long>(std::chrono::nanoseconds(timeout - seconds).count())};
+        const int number = sigtimedwait(&watched_, nullptr, &limit);
+        return number > 0 ? number : 0;
+    }
+    pollfd ready[2] = {{signals_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    if (poll(ready, 2, static_cast<int>(timeout.count())) <= 0) return 0;
+    if (ready[0].revents & POLLIN) {
+        signalfd_siginfo info {};
+        if (read(signals_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            return static_cast<int>(info.ssi_signo);
+        }
+    }
+    if (ready[1].revents & POLLIN) {
+        std::uint64_t count = 0;
+        (void)!read(wake_, &count, sizeof count);
+    }
+    return 0;
+}
+
+void FatalSignalWatch::endBy(int number)
+{
+    // Every step under way finishes first, and none starts after.
+    g_steps.lock();
+    quorbel::tool::endBy(number, true);
+}
+
+bool fatalSignalsWatched() { return g_watched.load(); }
 
 }  // namespace quorbel::tool

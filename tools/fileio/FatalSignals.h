@@ -7,6 +7,7 @@
 // on standard output, a pager that quit, ends the tool quietly, as it ends
 // cat. Signals that were ignored when the tool started (nohup) stay ignored.
 
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -41,6 +42,42 @@ public:
 
 private:
     sigset_t previous_;
+    bool shared_ = false;  // holds a watch back from ending the tool
 };
+
+// For work spread over threads (a batch of renders). While it lives, the
+// fatal signals are held back on this thread and on every thread started
+// from it, and wait() takes them here; the signals a write raises (SIGXFSZ,
+// SIGPIPE) then only fail that write. endBy() ends the tool as the handler
+// would, once every FatalSignalBlock on the other threads has ended: no
+// temporary file is left unregistered and no commit is cut short.
+class FatalSignalWatch {
+public:
+    FatalSignalWatch();
+    ~FatalSignalWatch();
+    FatalSignalWatch(const FatalSignalWatch&) = delete;
+    FatalSignalWatch& operator=(const FatalSignalWatch&) = delete;
+
+    // A fatal signal that arrived within `timeout`, or 0, which comes
+    // early when another thread calls wake(). Signals the tool was started
+    // with ignored stay ignored.
+    int wait(std::chrono::milliseconds timeout);
+    // Ends a wait() under way, or the next one, at once. From any thread.
+    void wake();
+    // Removes every registered temporary file, says how many outputs were
+    // kept and how many unfinished ones removed ("stopped by SIGTERM
+    // (terminated): 12 outputs finished and kept, 3 unfinished removed..."),
+    // and ends the process by `number`.
+    [[noreturn]] void endBy(int number);
+
+private:
+    sigset_t watched_;
+    sigset_t previous_;
+    int signals_ = -1;  // a signalfd for the watched signals
+    int wake_ = -1;     // an eventfd
+};
+
+// Whether a FatalSignalWatch is on.
+bool fatalSignalsWatched();
 
 }  // namespace quorbel::tool

@@ -1,5 +1,6 @@
 #include "tools/fileio/OutputFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <climits>
@@ -95,10 +96,15 @@ std::string temporaryPattern(const std::string& target)
     return folder + "/." + shortened(nameOf(target), room) + kTemporarySuffix;
 }
 
+// Read once: the only way to read the mask sets it, for a moment, for every
+// thread, and a file another thread made in that moment would get 0666.
 mode_t currentUmask()
 {
-    const mode_t mask = umask(0);
-    umask(mask);
+    static const mode_t mask = [] {
+        const mode_t current = umask(0);
+        umask(current);
+        return current;
+    }();
     return mask;
 }
 
@@ -212,17 +218,18 @@ namespace {
 // each step leaves can be checked without timing a kill from outside.
 void commitStep(const char* step, const std::string& path)
 {
-    static int occurrences[3] = {};
+    static std::atomic<int> occurrences[3] = {};  // a batch commits on several threads
     static const char* const kSteps[] = {"prepared", "installing", "copying"};
     int index = 0;
     while (index < 3 && std::strcmp(kSteps[index], step) != 0) ++index;
     if (index == 3) return;
-    const std::string here = std::string(step) + "#" + std::to_string(++occurrences[index]);
+    const int occurrence = ++occurrences[index];
+    const std::string here = std::string(step) + "#" + std::to_string(occurrence);
     const auto asked = [&](const char* variable) {
         const char* value = std::getenv(variable);
         if (value == nullptr) return false;
         const std::string wanted(value);
-        return wanted == here || (wanted == step && occurrences[index] == 1);
+        return wanted == here || (wanted == step && occurrence == 1);
     };
     if (asked("QUORBEL_TEST_COMMIT_FAILURE")) throw cannotWrite(path, std::strerror(ENOSPC));
     if (asked("QUORBEL_TEST_COMMIT_SIGNAL")) raise(SIGTERM);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <string>
 
 #include <fcntl.h>
@@ -53,6 +54,14 @@ void finishStandardOutput()
     if (std::fflush(stdout) != 0 && errno != 0) error = errno;
     if (!std::ferror(stdout) && std::cout.good()) return;
     throw cannotWriteOut(error);
+}
+
+void writeStandardErrorLine(std::string_view line)
+{
+    static std::mutex lines;
+    const std::lock_guard<std::mutex> hold(lines);
+    std::cerr << line << '\n';
+    std::cerr.flush();
 }
 
 bool standardErrorFailed()

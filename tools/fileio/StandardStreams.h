@@ -20,6 +20,11 @@ void writeStandardOutput(std::string_view text);
 // when anything written to it was lost (a full disk, a closed descriptor).
 void finishStandardOutput();
 
+// Writes one line to standard error, as the tool's notes and errors are
+// written; whether it arrived is for standardErrorFailed() to say. Safe to
+// call from several threads.
+void writeStandardErrorLine(std::string_view line);
+
 // Whether anything written to standard error was lost.
 bool standardErrorFailed();
 

@@ -95,7 +95,8 @@ void ChunkPipeline::run()
     sigemptyset(&own);
     sigaddset(&own, SIGXFSZ);
     sigaddset(&own, SIGPIPE);
-    pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+    // Under a watch (a batch), such a write fails that file alone.
+    if (!fatalSignalsWatched()) pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
 
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

@@ -57,7 +57,8 @@ RenderSummary renderInto(const QuorbelPlugin& plugin, const SessionSettings& set
     // here: the other way round, glibc's copies between the two ran a few
     // per cent of the render slower on the machine this was measured on.
     session.prepareInterleaved(request.blockSize);
-    ProgressBar progress("rendering " + request.inputPath);
+    std::optional<ProgressBar> progress;
+    if (request.progressBar) progress.emplace("rendering " + request.inputPath);
 
     RenderSummary summary;
     summary.channels = reader.channels();
@@ -73,16 +74,17 @@ RenderSummary renderInto(const QuorbelPlugin& plugin, const SessionSettings& set
             // may already be reading the next frames into it.
             summary.frames += static_cast<std::int64_t>(chunk->count);
             pipeline.write(chunk);
-            progress.update(summary.frames, reader.frames());
+            if (progress) progress->update(summary.frames, reader.frames());
         }
         pipeline.finish();
     }
-    progress.finish();
+    if (progress) progress->finish();
     reader.checkComplete();
     session.end();
     checkSession(session, plugin.path());
     writer.close();
     summary.rf64 = writer.rf64();
+    summary.note = reader.note();
     return summary;
 }
 

@@ -17,6 +17,7 @@ struct RenderRequest {
     std::string inputPath;
     std::string outputPath;
     AkUInt16 blockSize = 1024;  // uMaxFrames of every block
+    bool progressBar = true;    // its own bar on a terminal; a batch draws one for all its files
 };
 
 struct RenderSummary {
@@ -25,6 +26,7 @@ struct RenderSummary {
     int sampleRate = 0;
     std::int64_t blocks = 0;
     bool rf64 = false;  // written as RF64, too long for a plain WAV
+    std::string note;   // what the user should know of how the input was read, or empty
 };
 
 // Reads the input, runs every block through Execute (the last one with
