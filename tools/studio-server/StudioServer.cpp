@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/sendfile.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,13 +16,9 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "toolkit/StudioPage.h"
@@ -39,9 +36,9 @@ constexpr std::size_t kMaxHead = 32768;
 constexpr int kMaxHeaderLines = 100;
 constexpr auto kHeadTime = std::chrono::seconds(5);      // from accept to the end of the head
 constexpr auto kAnswerTime = std::chrono::seconds(30);   // to send a whole answer
-constexpr int kSendTimeoutSeconds = 5;                   // for each send of it
-constexpr std::size_t kMaxWaitingConnections = 1024;     // heads being read; the oldest goes first
-constexpr int kWorkers = 8;
+constexpr auto kStallTime = std::chrono::seconds(5);     // a client that takes no byte for this long is let go
+constexpr std::size_t kMaxConnections = 1024;            // at once, all phases; the oldest unfinished head goes first
+constexpr off_t kSlice = 1 << 20;                        // of a file to one client before the next has its turn
 constexpr std::size_t kMaxDrain = 4 << 20;               // unread bytes taken before a close
 constexpr auto kDrainTime = std::chrono::milliseconds(500);
 
@@ -82,6 +79,14 @@ Answer errorAnswer(int status, const std::string& extraHeaders = {})
     answer.status = status;
     answer.headers = extraHeaders;
     answer.body = "Quorbel Studio: " + std::to_string(status) + " " + statusText(status) + "\n";
+    return answer;
+}
+
+// The same, for a request that may be HEAD.
+Answer refusal(int status, bool headOnly, const std::string& extraHeaders = {})
+{
+    Answer answer = errorAnswer(status, extraHeaders);
+    answer.headOnly = headOnly;
     return answer;
 }
 
@@ -146,6 +151,28 @@ std::optional<off_t> parseOffset(const std::string& text)
         value = value * 10 + (c - '0');
     }
     return value;
+}
+
+// Where the request line begins: blank lines before it are passed over.
+std::size_t requestStart(const std::string& text)
+{
+    std::size_t at = 0;
+    for (;;) {
+        if (text.compare(at, 1, "\n") == 0) {
+            at += 1;
+        } else if (text.compare(at, 2, "\r\n") == 0) {
+            at += 2;
+        } else {
+            return at;
+        }
+    }
+}
+
+// The answer to HEAD is the head alone, refusals included, so the method is
+// read off the request line even when the head cannot be taken.
+bool asksHead(const std::string& text)
+{
+    return text.compare(requestStart(text), 5, "HEAD ") == 0;
 }
 
 struct Request {
@@ -226,18 +253,126 @@ int parseHead(const std::string& text, Request& request)
     return 0;
 }
 
-// Sends all of `bytes` or gives up at the deadline.
-bool sendAll(int socket, const char* data, std::size_t size, Clock::time_point deadline)
+// The length of the body a request declares: 0 without Content-Length, or
+// nullopt when its values (repeated lines, comma lists) are not all the same
+// number, which leaves the message without a length to be framed by.
+std::optional<off_t> declaredLength(const Request& request)
 {
-    while (size > 0) {
-        if (Clock::now() > deadline) return false;
-        const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
+    std::optional<off_t> length;
+    for (const auto& [name, value] : request.headers) {
+        if (name != "content-length") continue;
+        std::size_t at = 0;
+        while (at <= value.size()) {
+            const std::size_t comma = std::min(value.find(',', at), value.size());
+            const std::size_t first = value.find_first_not_of(" \t", at);
+            const std::size_t last = value.find_last_not_of(" \t", comma == 0 ? 0 : comma - 1);
+            const auto number = first < comma && last != std::string::npos && last >= first
+                                    ? parseOffset(value.substr(first, last - first + 1))
+                                    : std::nullopt;
+            if (!number || (length && *length != *number)) return std::nullopt;
+            length = number;
+            at = comma + 1;
+        }
     }
-    return true;
+    return length.value_or(0);
+}
+
+// One client from accept to close. Nothing waits on it: each turn of the
+// loop does what its socket allows at once, and every phase has a deadline.
+struct Connection {
+    enum class Phase { Head, Answer, Close };
+    int socket = -1;
+    Phase phase = Phase::Head;
+    Clock::time_point deadline;  // for the whole phase
+    Clock::time_point stalled;   // in Answer: the client must have taken a byte by then
+    std::string bytes;           // the head so far; then the answer's head (and error page) to send
+    std::size_t sent = 0;        // of `bytes`, in Answer
+    int file = -1;               // then a file's bytes from `offset`, `left` of them
+    off_t offset = 0;
+    off_t left = 0;
+    std::size_t drained = 0;     // in Close: what the client still sent, read and dropped
+};
+
+// Moves a connection on to sending `answer`.
+void beginAnswer(Connection& c, const Answer& answer, Clock::time_point now)
+{
+    const off_t length = answer.file >= 0 ? answer.length : static_cast<off_t>(answer.body.size());
+    c.bytes = head(answer, length);
+    if (!answer.headOnly && answer.file < 0) c.bytes += answer.body;
+    if (answer.file >= 0 && !answer.headOnly) {
+        c.file = answer.file;
+        c.offset = answer.offset;
+        c.left = answer.length;
+    } else if (answer.file >= 0) {
+        ::close(answer.file);
+    }
+    c.sent = 0;
+    c.phase = Connection::Phase::Answer;
+    c.deadline = now + kAnswerTime;
+    c.stalled = now + kStallTime;
+}
+
+// Sends what the socket takes now, at most a slice of a file. Returns false
+// when the connection is to be dropped: the client went, or took too long.
+bool sendAnswer(Connection& c, Clock::time_point now)
+{
+    bool progress = false;
+    while (c.sent < c.bytes.size()) {
+        const ssize_t put =
+            ::send(c.socket, c.bytes.data() + c.sent, c.bytes.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (put <= 0) return false;
+        c.sent += static_cast<std::size_t>(put);
+        progress = true;
+    }
+    if (c.sent == c.bytes.size()) {
+        off_t slice = kSlice;
+        while (c.left > 0 && slice > 0) {
+            const auto size = static_cast<std::size_t>(std::min(c.left, slice));
+            const ssize_t put = ::sendfile(c.socket, c.file, &c.offset, size);
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (put <= 0) return false;  // an error, or a file that became shorter
+            c.left -= put;
+            slice -= put;
+            progress = true;
+        }
+    }
+    if (progress) c.stalled = now + kStallTime;
+    if (c.sent == c.bytes.size() && c.left == 0) {
+        // Ended without a reset that could cost the client the answer: the
+        // write side shut, what the client still sends (a body it was told
+        // not to send) read and dropped for a moment.
+        if (c.file >= 0) ::close(c.file);
+        c.file = -1;
+        std::string().swap(c.bytes);
+        ::shutdown(c.socket, SHUT_WR);
+        c.phase = Connection::Phase::Close;
+        c.deadline = now + kDrainTime;
+        return true;
+    }
+    return now < c.deadline && now < c.stalled;
+}
+
+// Reads and drops what the client still sends, until it closes, the moment
+// passes or too much came.
+bool drain(Connection& c, short events, Clock::time_point now)
+{
+    if (now >= c.deadline) return false;
+    if ((events & (POLLIN | POLLHUP | POLLERR)) == 0) return true;
+    char buffer[16384];
+    const ssize_t got = ::recv(c.socket, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got > 0) c.drained += static_cast<std::size_t>(got);
+    return !(got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) && c.drained <= kMaxDrain;
+}
+
+void closeConnection(Connection& c)
+{
+    if (c.file >= 0) ::close(c.file);
+    ::close(c.socket);
+    c.file = -1;
+    c.socket = -1;
 }
 
 }  // namespace
@@ -247,49 +382,37 @@ struct StudioServer::State {
     int listener = -1;
     int port = 0;
     int wake[2] = {-1, -1};
+    std::size_t maxConnections = kMaxConnections;
     std::atomic<bool> stopping{false};
-
-    struct Job {
-        int socket;
-        std::string head;
-        int refusal;  // a status to answer without reading the head, or 0
-    };
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Job> jobs;
-    std::vector<int> answered;  // for the loop to close gently
-    bool closing = false;
 
     Answer answer(const std::string& text) const;
     Answer fileAnswer(const Request& request, const std::string& path) const;
-    void respond(int socket, Answer answer) const;
-    void work();
+    bool readHead(Connection& c, short events, Clock::time_point now) const;
 };
 
 // What a complete head gets, checked in the order a careful server checks:
 // the head itself, whom it is for, the method, a body, the path, the range.
 Answer StudioServer::State::answer(const std::string& text) const
 {
+    const bool headOnly = asksHead(text);
+    const auto refused = [headOnly](int status, const std::string& extraHeaders = {}) {
+        return refusal(status, headOnly, extraHeaders);
+    };
     Request request;
-    if (const int status = parseHead(text, request); status != 0) return errorAnswer(status);
+    if (const int status = parseHead(text, request); status != 0) return refused(status);
+    const std::optional<off_t> length = declaredLength(request);
+    if (!length) return refused(400);
 
     const std::string* host = request.find("host");
-    if (host == nullptr || request.count("host") != 1) return errorAnswer(400);
+    if (host == nullptr || request.count("host") != 1) return refused(400);
     const std::string port = ":" + std::to_string(this->port);
     const std::string name = lowered(*host);
     const bool ours = name == "127.0.0.1" + port || name == "localhost" + port ||
                       (this->port == 80 && (name == "127.0.0.1" || name == "localhost"));
-    if (!ours) return errorAnswer(421);
+    if (!ours) return refused(421);
 
-    if (request.method != "GET" && request.method != "HEAD") return errorAnswer(405, "Allow: GET, HEAD\r\n");
-    const bool headOnly = request.method == "HEAD";
-    const auto refused = [headOnly](int status) {
-        Answer answer = errorAnswer(status);
-        answer.headOnly = headOnly;
-        return answer;
-    };
-    const std::string* length = request.find("content-length");
-    if (request.find("transfer-encoding") != nullptr || (length != nullptr && *length != "0")) return refused(413);
+    if (request.method != "GET" && request.method != "HEAD") return refused(405, "Allow: GET, HEAD\r\n");
+    if (request.find("transfer-encoding") != nullptr || *length != 0) return refused(413);
 
     // Origin form only: a path, perhaps a query, which is ignored.
     if (request.target.empty() || request.target.front() != '/') return refused(400);
@@ -350,10 +473,10 @@ Answer StudioServer::State::fileAnswer(const Request& request, const std::string
     answer.type = contentType(real);
     answer.headers = "Accept-Ranges: bytes\r\n";
 
-    // One range of bytes=A-B, A- or -N; several are answered with the whole
-    // file, and one that is not well formed is ignored.
+    // One range of bytes=A-B, A- or -N, the unit in any case; several are
+    // answered with the whole file, and one that is not well formed is ignored.
     const std::string* range = request.find("range");
-    if (range != nullptr && request.count("range") == 1 && range->rfind("bytes=", 0) == 0 &&
+    if (range != nullptr && request.count("range") == 1 && lowered(range->substr(0, 6)) == "bytes=" &&
         range->find(',') == std::string::npos) {
         const std::string bounds = range->substr(6);
         const std::size_t dash = bounds.find('-');
@@ -392,54 +515,35 @@ Answer StudioServer::State::fileAnswer(const Request& request, const std::string
     return answer;
 }
 
-void StudioServer::State::respond(int socket, Answer answer) const
+// Takes what has come of a head. A complete one, or one that cannot be
+// taken, moves on to its answer. Returns false when the client went.
+bool StudioServer::State::readHead(Connection& c, short events, Clock::time_point now) const
 {
-    const Clock::time_point deadline = Clock::now() + kAnswerTime;
-    const off_t length = answer.file >= 0 ? answer.length : static_cast<off_t>(answer.body.size());
-    const std::string lead = head(answer, length);
-    bool ok = sendAll(socket, lead.data(), lead.size(), deadline);
-    if (ok && !answer.headOnly && answer.file < 0) {
-        ok = sendAll(socket, answer.body.data(), answer.body.size(), deadline);
-    }
-    if (ok && !answer.headOnly && answer.file >= 0) {
-        off_t offset = answer.offset;
-        off_t left = answer.length;
-        while (left > 0 && Clock::now() <= deadline) {
-            const ssize_t sent = ::sendfile(socket, answer.file, &offset, static_cast<std::size_t>(left));
-            if (sent < 0 && errno == EINTR) continue;
-            if (sent <= 0) break;
-            left -= sent;
+    const auto refuse = [&c, now](int status) { beginAnswer(c, refusal(status, asksHead(c.bytes)), now); };
+    if (events & (POLLIN | POLLHUP | POLLERR)) {
+        char buffer[4096];
+        const std::size_t room = std::min(sizeof buffer, kMaxHead + 1 - c.bytes.size());
+        const ssize_t got = ::recv(c.socket, buffer, room, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return false;
+        if (got > 0) c.bytes.append(buffer, static_cast<std::size_t>(got));
+        const std::string& text = c.bytes;
+        const std::size_t start = requestStart(text);
+        const std::size_t lineEnd = text.find('\n', start);
+        // The empty line that ends a head follows CRLF or a bare LF.
+        const std::size_t end = std::min(text.find("\n\n", start), text.find("\n\r\n", start));
+        const auto lines = static_cast<std::size_t>(
+            std::count(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\n'));
+        const std::size_t requestLine = lineEnd == std::string::npos ? text.size() - start : lineEnd - start - 1;
+        if (requestLine > kMaxRequestLine) {
+            refuse(414);
+        } else if (end != std::string::npos && end + 1 <= kMaxHead) {
+            beginAnswer(c, answer(text.substr(0, end + 1)), now);
+        } else if (text.size() > kMaxHead || lines > static_cast<std::size_t>(kMaxHeaderLines) + 1) {
+            refuse(431);
         }
     }
-    if (answer.file >= 0) ::close(answer.file);
-}
-
-void StudioServer::State::work()
-{
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [this] { return closing || !jobs.empty(); });
-            if (jobs.empty()) return;
-            job = std::move(jobs.front());
-            jobs.pop_front();
-        }
-        const int flags = ::fcntl(job.socket, F_GETFL);
-        ::fcntl(job.socket, F_SETFL, flags & ~O_NONBLOCK);
-        const timeval timeout{kSendTimeoutSeconds, 0};
-        ::setsockopt(job.socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        respond(job.socket, job.refusal != 0 ? errorAnswer(job.refusal) : answer(job.head));
-        // The loop ends the connection without a reset that could cost the
-        // client the answer: the write side shut, what the client still sends
-        // (a body it was told not to send) read and dropped for a moment.
-        ::shutdown(job.socket, SHUT_WR);
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            answered.push_back(job.socket);
-        }
-        (void)!::write(wake[1], "a", 1);
-    }
+    if (c.phase == Connection::Phase::Head && now >= c.deadline) refuse(408);
+    return true;
 }
 
 StudioServer::StudioServer(const std::string& folder) : state_(std::make_unique<State>())
@@ -491,164 +595,109 @@ int StudioServer::bind(int port)
         ::close(listener);
         throw fail(std::strerror(errno));
     }
+    // Each connection may hold a socket and a file.
+    rlimit descriptors{};
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
+        const rlim_t spare = 64;
+        const rlim_t fits = descriptors.rlim_cur > 2 * spare ? (descriptors.rlim_cur - spare) / 2 : 16;
+        state_->maxConnections = static_cast<std::size_t>(std::min<rlim_t>(fits, kMaxConnections));
+    }
     state_->listener = listener;
     state_->port = ntohs(address.sin_port);
     return state_->port;
 }
 
-// The heads of every waiting connection are read here, all at once, each
-// against its own deadline and size limits; a complete one goes to a worker,
-// which answers it and closes the connection.
+// Every connection is served here, on one thread, and nothing blocks: heads
+// are read, answers sent and closes drained as each socket allows, each
+// against its own deadline, so that no client's pace holds up another's.
+// Files go out with sendfile, a slice per turn; the server holds no copy of
+// them, and at most a head (32 KiB) per connection.
 void StudioServer::serve()
 {
     State& state = *state_;
-    std::vector<std::thread> workers;
-    for (int i = 0; i < kWorkers; ++i) workers.emplace_back([&state] { state.work(); });
-
-    struct Waiting {
-        int socket;
-        std::string head;
-        Clock::time_point deadline;
+    using Phase = Connection::Phase;
+    std::vector<Connection> connections;  // oldest first
+    std::vector<pollfd> watched;
+    const auto oldestHead = [&connections] {
+        return std::find_if(connections.begin(), connections.end(),
+                            [](const Connection& c) { return c.phase == Phase::Head; });
     };
-    std::deque<Waiting> waiting;
-    struct Closing {
-        int socket;
-        Clock::time_point deadline;
-        std::size_t drained;
-    };
-    std::vector<Closing> closing;
-    // A head that cannot be taken is answered by a worker too, without
-    // waiting for the rest of it.
-    const auto handOver = [&state](int socket, std::string head, int refusal) {
-        const std::lock_guard<std::mutex> lock(state.mutex);
-        state.jobs.push_back({socket, std::move(head), refusal});
-        state.changed.notify_one();
+    const auto dropOldestHead = [&connections, &oldestHead] {
+        const auto oldest = oldestHead();
+        if (oldest == connections.end()) return false;
+        closeConnection(*oldest);
+        connections.erase(oldest);
+        return true;
     };
 
-    // Out of descriptors, with no waiting connection to give one up: the
+    // Out of descriptors, with no unfinished head to give one up: the
     // listener rests a moment instead of waking the loop at once again.
     Clock::time_point acceptAfter = Clock::now();
     while (!state.stopping.load()) {
-        const bool accepting = Clock::now() >= acceptAfter;
-        std::vector<pollfd> watched{{state.listener, static_cast<short>(accepting ? POLLIN : 0), 0},
-                                    {state.wake[0], POLLIN, 0}};
-        Clock::time_point next = accepting ? Clock::now() + std::chrono::seconds(60) : acceptAfter;
-        for (const Waiting& w : waiting) {
-            watched.push_back({w.socket, POLLIN, 0});
-            next = std::min(next, w.deadline);
+        const Clock::time_point before = Clock::now();
+        // At the limit a new client takes the place of the oldest unfinished
+        // head; with none, it waits in the backlog for an answer to end.
+        const bool room = connections.size() < state.maxConnections || oldestHead() != connections.end();
+        const bool accepting = room && before >= acceptAfter;
+        watched.clear();
+        watched.push_back({state.listener, static_cast<short>(accepting ? POLLIN : 0), 0});
+        watched.push_back({state.wake[0], POLLIN, 0});
+        Clock::time_point next = before + std::chrono::seconds(60);
+        if (room && !accepting) next = acceptAfter;
+        for (const Connection& c : connections) {
+            watched.push_back({c.socket, static_cast<short>(c.phase == Phase::Answer ? POLLOUT : POLLIN), 0});
+            next = std::min(next, c.phase == Phase::Answer ? std::min(c.deadline, c.stalled) : c.deadline);
         }
-        for (const Closing& c : closing) {
-            watched.push_back({c.socket, POLLIN, 0});
-            next = std::min(next, c.deadline);
-        }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - before).count();
         const int ready = ::poll(watched.data(), watched.size(), static_cast<int>(std::max<long long>(wait, 0) + 1));
         if (ready < 0 && errno != EINTR) break;
         if (state.stopping.load()) break;
 
         const Clock::time_point now = Clock::now();
-        std::deque<Waiting> still;
-        for (std::size_t i = 0; i < waiting.size(); ++i) {
-            Waiting& w = waiting[i];
+        for (std::size_t i = 0; i < connections.size(); ++i) {
+            Connection& c = connections[i];
             const short events = watched[i + 2].revents;
-            bool done = false;
-            if (events & (POLLIN | POLLHUP | POLLERR)) {
-                char buffer[4096];
-                const std::size_t room = std::min(sizeof buffer, kMaxHead + 1 - w.head.size());
-                const ssize_t got = ::recv(w.socket, buffer, room, MSG_DONTWAIT);
-                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
-                    ::close(w.socket);
-                    continue;
-                }
-                if (got > 0) w.head.append(buffer, static_cast<std::size_t>(got));
-                const std::size_t end = std::min(w.head.find("\r\n\r\n"), w.head.find("\n\n"));
-                const std::size_t lineEnd = w.head.find('\n');
-                const std::size_t lines = static_cast<std::size_t>(std::count(w.head.begin(), w.head.end(), '\n'));
-                if ((lineEnd == std::string::npos && w.head.size() > kMaxRequestLine) ||
-                    (lineEnd != std::string::npos && lineEnd > kMaxRequestLine + 1)) {
-                    handOver(w.socket, {}, 414);
-                    done = true;
-                } else if (end != std::string::npos && end + 2 <= kMaxHead) {
-                    handOver(w.socket, w.head.substr(0, end + 2), 0);
-                    done = true;
-                } else if (w.head.size() > kMaxHead || lines > static_cast<std::size_t>(kMaxHeaderLines) + 1) {
-                    handOver(w.socket, {}, 431);
-                    done = true;
-                }
-            }
-            if (done) continue;
-            if (now >= w.deadline) {
-                handOver(w.socket, {}, 408);
-                continue;
-            }
-            still.push_back(std::move(w));
-        }
-        std::vector<Closing> stillClosing;
-        for (std::size_t i = 0; i < closing.size(); ++i) {
-            Closing& c = closing[i];
-            bool done = now >= c.deadline;
-            if (!done && (watched[2 + waiting.size() + i].revents & (POLLIN | POLLHUP | POLLERR))) {
-                char buffer[16384];
-                const ssize_t got = ::recv(c.socket, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (got > 0) c.drained += static_cast<std::size_t>(got);
-                done = (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) || c.drained > kMaxDrain;
-            }
-            if (done) {
-                ::close(c.socket);
+            bool open = true;
+            if (c.phase == Phase::Head) {
+                open = state.readHead(c, events, now);
+                if (open && c.phase == Phase::Answer) open = sendAnswer(c, now);
+            } else if (c.phase == Phase::Answer) {
+                open = events != 0 ? sendAnswer(c, now) : now < c.deadline && now < c.stalled;
             } else {
-                stillClosing.push_back(c);
+                open = drain(c, events, now);
             }
+            if (!open) closeConnection(c);
         }
-        closing.swap(stillClosing);
-        waiting.swap(still);
+        connections.erase(std::remove_if(connections.begin(), connections.end(),
+                                         [](const Connection& c) { return c.socket < 0; }),
+                          connections.end());
 
         if (watched[1].revents & POLLIN) {
             char bytes[64];
             while (::read(state.wake[0], bytes, sizeof bytes) > 0) {
             }
-            std::vector<int> answered;
-            {
-                const std::lock_guard<std::mutex> lock(state.mutex);
-                answered.swap(state.answered);
-            }
-            for (const int socket : answered) {
-                ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
-                closing.push_back({socket, Clock::now() + kDrainTime, 0});
-            }
         }
 
         if (watched[0].revents & POLLIN) {
             for (;;) {
+                const bool full = connections.size() >= state.maxConnections;
+                if (full && oldestHead() == connections.end()) break;
                 const int socket = ::accept4(state.listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (socket < 0 && (errno == EMFILE || errno == ENFILE)) {
-                    if (waiting.empty()) {
-                        acceptAfter = Clock::now() + std::chrono::milliseconds(100);
-                        break;
-                    }
-                    ::close(waiting.front().socket);
-                    waiting.pop_front();
-                    continue;
+                    if (dropOldestHead()) continue;
+                    acceptAfter = now + std::chrono::milliseconds(100);
+                    break;
                 }
                 if (socket < 0) break;
-                if (waiting.size() >= kMaxWaitingConnections) {
-                    ::close(waiting.front().socket);
-                    waiting.pop_front();
-                }
-                waiting.push_back({socket, std::string(), Clock::now() + kHeadTime});
+                if (full) dropOldestHead();
+                Connection c;
+                c.socket = socket;
+                c.deadline = now + kHeadTime;
+                connections.push_back(std::move(c));
             }
         }
     }
-
-    for (const Waiting& w : waiting) ::close(w.socket);
-    for (const Closing& c : closing) ::close(c.socket);
-    {
-        const std::lock_guard<std::mutex> lock(state.mutex);
-        state.closing = true;
-    }
-    state.changed.notify_all();
-    for (std::thread& worker : workers) worker.join();
-    for (const int socket : state.answered) ::close(socket);
-    state.answered.clear();
+    for (Connection& c : connections) closeConnection(c);
 }
 
 void StudioServer::stop()
