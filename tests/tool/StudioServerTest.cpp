@@ -6,7 +6,8 @@
 // every answer must carry nosniff and never repeat the request's path, and
 // none may hold more bytes than the file asked for. Then slow clients: a
 // plain GET is answered while fifty connections hold unfinished heads, and
-// while eight read a large answer slowly or not at all.
+// while eight read a large answer slowly or not at all; a client that stops
+// reading is let go.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -408,6 +409,34 @@ TEST(StudioServer, AnswersWhileEightClientsReadALargeFileSlowly)
     EXPECT_EQ(reply.status, 200) << "a plain GET behind eight slow readers";
     EXPECT_EQ(reply.body, kIndex);
     for (const int socket : readers) close(socket);
+}
+
+// A client that stops reading its answer is let go once it has taken no byte
+// for 5 s, and then the rest of the answer goes no further: the connection is
+// reset, not left for the kernel to go on sending to it.
+TEST(StudioServer, LetsGoOfAClientThatStopsReading)
+{
+    const Page page;
+    page.add("large.bin", std::string(20 << 20, 'q'));
+    const Studio studio(page.root());
+    ASSERT_GT(studio.port(), 0) << "quorbel studio did not say its URL";
+    const int socket = connectTo(studio.port(), 4096);
+    ASSERT_GE(socket, 0);
+    const std::string ask = withPort(get("/large.bin"), studio.port());
+    ASSERT_EQ(send(socket, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+    pollfd in{socket, POLLIN, 0};
+    ASSERT_EQ(poll(&in, 1, 5000), 1) << "the answer did not begin within 5 s";
+    const Clock::time_point stopped = Clock::now();
+    // Never read again; only look, every 100 ms for up to 15 s, for the end.
+    bool ended = false;
+    while (!ended && Clock::now() - stopped < std::chrono::seconds(15)) {
+        pollfd end{socket, POLLRDHUP, 0};
+        ended = poll(&end, 1, 100) > 0;
+    }
+    const double after = std::chrono::duration<double>(Clock::now() - stopped).count();
+    EXPECT_TRUE(ended) << "the connection still open 15 s after its client stopped reading";
+    EXPECT_GE(after, 4.5) << "let go before 5 s without a byte taken";
+    close(socket);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/sendfile.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,9 +16,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "toolkit/StudioPage.h"
@@ -41,6 +44,7 @@ constexpr std::size_t kMaxConnections = 1024;            // at once, all phases;
 constexpr off_t kSlice = 1 << 20;                        // of a file to one client before the next has its turn
 constexpr std::size_t kMaxDrain = 4 << 20;               // unread bytes taken before a close
 constexpr auto kDrainTime = std::chrono::milliseconds(500);
+constexpr int kLoops = 8;                                // threads, each serving the connections it accepted
 
 struct Answer {
     int status = 200;
@@ -153,6 +157,14 @@ std::optional<off_t> parseOffset(const std::string& text)
     return value;
 }
 
+// Without the spaces and tabs around it.
+std::string trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 // Where the request line begins: blank lines before it are passed over.
 std::size_t requestStart(const std::string& text)
 {
@@ -240,15 +252,12 @@ int parseHead(const std::string& text, Request& request)
         if (!std::all_of(name.begin(), name.end(), [](char c) { return isTokenChar(static_cast<unsigned char>(c)); })) {
             return 400;
         }
-        std::string value = line.substr(colon + 1);
+        const std::string value = line.substr(colon + 1);
         for (const char c : value) {
             const auto u = static_cast<unsigned char>(c);
             if ((u < 0x20 && u != '\t') || u == 0x7F) return 400;
         }
-        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-        while (!value.empty() && blank(value.front())) value.erase(value.begin());
-        while (!value.empty() && blank(value.back())) value.pop_back();
-        request.headers.emplace_back(lowered(std::move(name)), std::move(value));
+        request.headers.emplace_back(lowered(std::move(name)), trimmed(value));
     }
     return 0;
 }
@@ -264,11 +273,7 @@ std::optional<off_t> declaredLength(const Request& request)
         std::size_t at = 0;
         while (at <= value.size()) {
             const std::size_t comma = std::min(value.find(',', at), value.size());
-            const std::size_t first = value.find_first_not_of(" \t", at);
-            const std::size_t last = value.find_last_not_of(" \t", comma == 0 ? 0 : comma - 1);
-            const auto number = first < comma && last != std::string::npos && last >= first
-                                    ? parseOffset(value.substr(first, last - first + 1))
-                                    : std::nullopt;
+            const auto number = parseOffset(trimmed(value.substr(at, comma - at)));
             if (!number || (length && *length != *number)) return std::nullopt;
             length = number;
             at = comma + 1;
@@ -357,18 +362,25 @@ bool sendAnswer(Connection& c, Clock::time_point now)
 
 // Reads and drops what the client still sends, until it closes, the moment
 // passes or too much came.
-bool drain(Connection& c, short events, Clock::time_point now)
+bool drain(Connection& c, std::uint32_t events, Clock::time_point now)
 {
     if (now >= c.deadline) return false;
-    if ((events & (POLLIN | POLLHUP | POLLERR)) == 0) return true;
+    if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR)) == 0) return true;
     char buffer[16384];
     const ssize_t got = ::recv(c.socket, buffer, sizeof buffer, MSG_DONTWAIT);
     if (got > 0) c.drained += static_cast<std::size_t>(got);
     return !(got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) && c.drained <= kMaxDrain;
 }
 
+// An answer cut off (past its deadline, or the client gone) ends with a
+// reset: a plain close would leave what the client has not read with the
+// kernel, which would go on sending it to the slow reader.
 void closeConnection(Connection& c)
 {
+    if (c.phase == Connection::Phase::Answer) {
+        const linger reset{1, 0};
+        ::setsockopt(c.socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     if (c.file >= 0) ::close(c.file);
     ::close(c.socket);
     c.file = -1;
@@ -382,12 +394,15 @@ struct StudioServer::State {
     int listener = -1;
     int port = 0;
     int wake[2] = {-1, -1};
-    std::size_t maxConnections = kMaxConnections;
-    std::atomic<bool> stopping{false};
+    std::vector<int> loops;  // each loop's epoll instance
+    std::size_t maxConnections = kMaxConnections;  // across all loops
+    std::atomic<std::size_t> open{0};               // connections now, in all loops
+    std::atomic<bool> stopping{false};              // and the wake pipe readable for every loop
 
     Answer answer(const std::string& text) const;
     Answer fileAnswer(const Request& request, const std::string& path) const;
-    bool readHead(Connection& c, short events, Clock::time_point now) const;
+    bool readHead(Connection& c, std::uint32_t events, Clock::time_point now) const;
+    void loop(int events);
 };
 
 // What a complete head gets, checked in the order a careful server checks:
@@ -517,10 +532,10 @@ Answer StudioServer::State::fileAnswer(const Request& request, const std::string
 
 // Takes what has come of a head. A complete one, or one that cannot be
 // taken, moves on to its answer. Returns false when the client went.
-bool StudioServer::State::readHead(Connection& c, short events, Clock::time_point now) const
+bool StudioServer::State::readHead(Connection& c, std::uint32_t events, Clock::time_point now) const
 {
     const auto refuse = [&c, now](int status) { beginAnswer(c, refusal(status, asksHead(c.bytes)), now); };
-    if (events & (POLLIN | POLLHUP | POLLERR)) {
+    if (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
         char buffer[4096];
         const std::size_t room = std::min(sizeof buffer, kMaxHead + 1 - c.bytes.size());
         const ssize_t got = ::recv(c.socket, buffer, room, MSG_DONTWAIT);
@@ -564,6 +579,7 @@ StudioServer::~StudioServer()
     for (const int end : state_->wake) {
         if (end >= 0) ::close(end);
     }
+    for (const int loop : state_->loops) ::close(loop);
 }
 
 int StudioServer::bind(int port)
@@ -602,102 +618,164 @@ int StudioServer::bind(int port)
         const rlim_t fits = descriptors.rlim_cur > 2 * spare ? (descriptors.rlim_cur - spare) / 2 : 16;
         state_->maxConnections = static_cast<std::size_t>(std::min<rlim_t>(fits, kMaxConnections));
     }
+    for (int i = 0; i < kLoops; ++i) {
+        const int loop = ::epoll_create1(EPOLL_CLOEXEC);
+        if (loop < 0) {
+            ::close(listener);
+            throw fail(std::strerror(errno));
+        }
+        state_->loops.push_back(loop);
+    }
     state_->listener = listener;
     state_->port = ntohs(address.sin_port);
     return state_->port;
 }
 
-// Every connection is served here, on one thread, and nothing blocks: heads
-// are read, answers sent and closes drained as each socket allows, each
-// against its own deadline, so that no client's pace holds up another's.
-// Files go out with sendfile, a slice per turn; the server holds no copy of
-// them, and at most a head (32 KiB) per connection.
+// A few loops serve the connections, each those it accepted, and none ever
+// blocks: heads are read, answers sent and closes drained as each socket
+// allows, each against its own deadlines, so that no client's pace holds up
+// another's. Files go out with sendfile, a slice per turn; the server holds
+// no copy of them, and at most a head (32 KiB) per connection.
 void StudioServer::serve()
 {
     State& state = *state_;
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < state.loops.size(); ++i) {
+        threads.emplace_back([&state, i] { state.loop(state.loops[i]); });
+    }
+    state.loop(state.loops.front());
+    for (std::thread& thread : threads) thread.join();
+}
+
+void StudioServer::State::loop(int events)
+{
     using Phase = Connection::Phase;
-    std::vector<Connection> connections;  // oldest first
-    std::vector<pollfd> watched;
+    std::list<Connection> connections;  // oldest first; each one's address is its epoll tag
     const auto oldestHead = [&connections] {
         return std::find_if(connections.begin(), connections.end(),
-                            [](const Connection& c) { return c.phase == Phase::Head; });
+                            [](const Connection& c) { return c.phase == Phase::Head && c.socket >= 0; });
     };
-    const auto dropOldestHead = [&connections, &oldestHead] {
+    const auto dropOldestHead = [this, &connections, &oldestHead] {
         const auto oldest = oldestHead();
         if (oldest == connections.end()) return false;
         closeConnection(*oldest);
         connections.erase(oldest);
+        --open;
         return true;
     };
-
-    // Out of descriptors, with no unfinished head to give one up: the
-    // listener rests a moment instead of waking the loop at once again.
-    Clock::time_point acceptAfter = Clock::now();
-    while (!state.stopping.load()) {
-        const Clock::time_point before = Clock::now();
-        // At the limit a new client takes the place of the oldest unfinished
-        // head; with none, it waits in the backlog for an answer to end.
-        const bool room = connections.size() < state.maxConnections || oldestHead() != connections.end();
-        const bool accepting = room && before >= acceptAfter;
-        watched.clear();
-        watched.push_back({state.listener, static_cast<short>(accepting ? POLLIN : 0), 0});
-        watched.push_back({state.wake[0], POLLIN, 0});
-        Clock::time_point next = before + std::chrono::seconds(60);
-        if (room && !accepting) next = acceptAfter;
-        for (const Connection& c : connections) {
-            watched.push_back({c.socket, static_cast<short>(c.phase == Phase::Answer ? POLLOUT : POLLIN), 0});
-            next = std::min(next, c.phase == Phase::Answer ? std::min(c.deadline, c.stalled) : c.deadline);
+    const auto watch = [events](int operation, int socket, std::uint32_t what, void* tag) {
+        epoll_event event{};
+        event.events = what;
+        event.data.ptr = tag;
+        return ::epoll_ctl(events, operation, socket, &event) == 0;
+    };
+    const auto wanted = [](const Connection& c) -> std::uint32_t {
+        return c.phase == Phase::Answer ? EPOLLOUT : EPOLLIN;
+    };
+    const auto dueAt = [](const Connection& c) {
+        return c.phase == Phase::Answer ? std::min(c.deadline, c.stalled) : c.deadline;
+    };
+    // One turn of a connection: what its socket allows, or what its deadline
+    // asks for when it has passed.
+    const auto step = [this, &watch, &wanted](Connection& c, std::uint32_t ready, Clock::time_point now) {
+        const Phase before = c.phase;
+        bool keep = true;
+        if (c.phase == Phase::Head) {
+            keep = readHead(c, ready, now);
+            if (keep && c.phase == Phase::Answer) keep = sendAnswer(c, now);
+        } else if (c.phase == Phase::Answer) {
+            keep = ready != 0 ? sendAnswer(c, now) : now < c.deadline && now < c.stalled;
+        } else {
+            keep = drain(c, ready, now);
         }
+        if (!keep) {
+            closeConnection(c);
+        } else if (c.phase != before && !watch(EPOLL_CTL_MOD, c.socket, wanted(c), &c)) {
+            closeConnection(c);
+        }
+    };
+
+    // Every loop waits on the listener, exclusively, so that a new client
+    // wakes one of them. A loop leaves it while it can take no one (out of
+    // descriptors, or all places taken and no unfinished head of its own to
+    // give up) and comes back when it can.
+    bool listening = false;
+    const auto listen = [this, events, &watch, &listening](bool on) {
+        if (on == listening) return;
+        if (on) {
+            watch(EPOLL_CTL_ADD, listener, EPOLLIN | EPOLLEXCLUSIVE, &listener);
+        } else {
+            ::epoll_ctl(events, EPOLL_CTL_DEL, listener, nullptr);
+        }
+        listening = on;
+    };
+    watch(EPOLL_CTL_ADD, wake[0], EPOLLIN, wake);
+    Clock::time_point acceptAfter = Clock::now();
+    while (!stopping.load()) {
+        const Clock::time_point before = Clock::now();
+        const bool room = open.load() < maxConnections || oldestHead() != connections.end();
+        listen(room && before >= acceptAfter);
+        Clock::time_point next = before + std::chrono::seconds(60);
+        if (room && before < acceptAfter) next = acceptAfter;
+        for (const Connection& c : connections) next = std::min(next, dueAt(c));
+        epoll_event ready[64];
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - before).count();
-        const int ready = ::poll(watched.data(), watched.size(), static_cast<int>(std::max<long long>(wait, 0) + 1));
-        if (ready < 0 && errno != EINTR) break;
-        if (state.stopping.load()) break;
+        const int count = ::epoll_wait(events, ready, 64, static_cast<int>(std::max<long long>(wait, 0) + 1));
+        if (count < 0 && errno != EINTR) break;
+        if (stopping.load()) break;
 
         const Clock::time_point now = Clock::now();
-        for (std::size_t i = 0; i < connections.size(); ++i) {
-            Connection& c = connections[i];
-            const short events = watched[i + 2].revents;
-            bool open = true;
-            if (c.phase == Phase::Head) {
-                open = state.readHead(c, events, now);
-                if (open && c.phase == Phase::Answer) open = sendAnswer(c, now);
-            } else if (c.phase == Phase::Answer) {
-                open = events != 0 ? sendAnswer(c, now) : now < c.deadline && now < c.stalled;
+        bool arrivals = false;
+        for (int i = 0; i < count; ++i) {
+            if (ready[i].data.ptr == &listener) {
+                arrivals = true;
+            } else if (ready[i].data.ptr != wake) {
+                step(*static_cast<Connection*>(ready[i].data.ptr), ready[i].events, now);
+            }
+        }
+        for (auto c = connections.begin(); c != connections.end();) {
+            if (c->socket >= 0 && now >= dueAt(*c)) step(*c, 0, now);
+            if (c->socket < 0) {
+                c = connections.erase(c);
+                --open;
             } else {
-                open = drain(c, events, now);
-            }
-            if (!open) closeConnection(c);
-        }
-        connections.erase(std::remove_if(connections.begin(), connections.end(),
-                                         [](const Connection& c) { return c.socket < 0; }),
-                          connections.end());
-
-        if (watched[1].revents & POLLIN) {
-            char bytes[64];
-            while (::read(state.wake[0], bytes, sizeof bytes) > 0) {
+                ++c;
             }
         }
 
-        if (watched[0].revents & POLLIN) {
-            for (;;) {
-                const bool full = connections.size() >= state.maxConnections;
-                if (full && oldestHead() == connections.end()) break;
-                const int socket = ::accept4(state.listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (socket < 0 && (errno == EMFILE || errno == ENFILE)) {
-                    if (dropOldestHead()) continue;
-                    acceptAfter = now + std::chrono::milliseconds(100);
-                    break;
-                }
-                if (socket < 0) break;
-                if (full) dropOldestHead();
-                Connection c;
-                c.socket = socket;
-                c.deadline = now + kHeadTime;
-                connections.push_back(std::move(c));
+        // A few new clients a turn, so that a burst is shared among the loops.
+        for (int taken = 0; arrivals && taken < 8; ++taken) {
+            // A place among all the loops' connections, or an unfinished
+            // head of this loop's to give up for the newcomer.
+            const bool placed = open.fetch_add(1) < maxConnections;
+            if (!placed) --open;
+            if (!placed && oldestHead() == connections.end()) break;
+            const int socket = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (socket < 0 && placed) --open;
+            if (socket < 0 && (errno == EMFILE || errno == ENFILE)) {
+                if (dropOldestHead()) continue;
+                acceptAfter = now + std::chrono::milliseconds(100);
+                break;
+            }
+            if (socket < 0) break;
+            if (!placed) {
+                dropOldestHead();
+                ++open;
+            }
+            Connection& c = connections.emplace_back();
+            c.socket = socket;
+            c.deadline = now + kHeadTime;
+            if (!watch(EPOLL_CTL_ADD, socket, EPOLLIN, &c)) {
+                closeConnection(c);
+                connections.pop_back();
+                --open;
             }
         }
     }
-    for (Connection& c : connections) closeConnection(c);
+    for (Connection& c : connections) {
+        if (c.socket >= 0) closeConnection(c);
+    }
+    open -= connections.size();
 }
 
 void StudioServer::stop()

@@ -20,10 +20,11 @@
 //   repeats what was asked for; HEAD gets the head alone, refusals too.
 //   Each connection takes one request.
 //
-// One thread serves every connection and never waits on one: heads are read
-// and answers written as each socket allows, every connection against its
-// own deadlines (5 s for the head, 30 s for the whole answer, 5 s without a
-// byte taken), so a client that reads slowly or not at all holds its own
+// Eight event loops (epoll, one thread each) serve the connections, and none
+// ever waits on a client: heads are read and answers written as each socket
+// allows, every connection against its own deadlines (5 s for the head, 30 s
+// for the whole answer, 5 s without a byte taken; an answer cut off ends
+// with a reset), so a client that reads slowly or not at all holds its own
 // connection and nothing else. At most 1024 connections at once (fewer when
 // the descriptor limit is low); past that a new one takes the place of the
 // oldest unfinished head.
