@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/sendfile.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -12,10 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,116 +23,20 @@
 
 #include "toolkit/StudioPage.h"
 #include "toolkit/ToolError.h"
+#include "tools/studio-server/Answer.h"
+#include "tools/studio-server/Connection.h"
+#include "tools/studio-server/Request.h"
 
 namespace quorbel::tool {
 
+using namespace studio;
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* kLoopback = "127.0.0.1";
-constexpr std::size_t kMaxRequestLine = 8192;
-constexpr std::size_t kMaxHead = 32768;
-constexpr int kMaxHeaderLines = 100;
-constexpr auto kHeadTime = std::chrono::seconds(5);      // from accept to the end of the head
-constexpr auto kAnswerTime = std::chrono::seconds(30);   // to send a whole answer
-constexpr auto kStallTime = std::chrono::seconds(5);     // a client that takes no byte for this long is let go
-constexpr std::size_t kMaxConnections = 1024;            // at once, all phases; the oldest unfinished head goes first
-constexpr off_t kSlice = 1 << 20;                        // of a file to one client before the next has its turn
-constexpr std::size_t kMaxDrain = 4 << 20;               // unread bytes taken before a close
-constexpr auto kDrainTime = std::chrono::milliseconds(500);
-constexpr int kLoops = 8;                                // threads, each serving the connections it accepted
-
-struct Answer {
-    int status = 200;
-    bool headOnly = false;  // for HEAD
-    std::string type = "text/plain; charset=utf-8";
-    std::string headers;  // extra lines, each ending in \r\n
-    std::string body;     // an error page, for GET
-    int file = -1;        // or a file's bytes from `offset`, `length` of them
-    off_t offset = 0;
-    off_t length = 0;
-};
-
-const char* statusText(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Content Too Large";
-    case 414: return "URI Too Long";
-    case 416: return "Range Not Satisfiable";
-    case 421: return "Misdirected Request";
-    case 431: return "Request Header Fields Too Large";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Error";
-    }
-}
-
-// An error page that names the status, never what was asked for.
-Answer errorAnswer(int status, const std::string& extraHeaders = {})
-{
-    Answer answer;
-    answer.status = status;
-    answer.headers = extraHeaders;
-    answer.body = "Quorbel Studio: " + std::to_string(status) + " " + statusText(status) + "\n";
-    return answer;
-}
-
-// The same, for a request that may be HEAD.
-Answer refusal(int status, bool headOnly, const std::string& extraHeaders = {})
-{
-    Answer answer = errorAnswer(status, extraHeaders);
-    answer.headOnly = headOnly;
-    return answer;
-}
-
-std::string head(const Answer& answer, off_t length)
-{
-    return "HTTP/1.1 " + std::to_string(answer.status) + " " + statusText(answer.status) + "\r\n" +
-           "Content-Type: " + answer.type + "\r\n" + "Content-Length: " + std::to_string(length) + "\r\n" +
-           answer.headers +
-           // A rebuilt page is what the next load shows; cross-origin
-           // isolated, so the page may share memory with its worklet.
-           "Cache-Control: no-cache\r\n"
-           "X-Content-Type-Options: nosniff\r\n"
-           "Cross-Origin-Opener-Policy: same-origin\r\n"
-           "Cross-Origin-Embedder-Policy: require-corp\r\n"
-           "Connection: close\r\n\r\n";
-}
-
-std::string lowered(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool isTokenChar(unsigned char c)
-{
-    return std::isalnum(c) != 0 || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
-
-const char* contentType(const std::string& path)
-{
-    static const struct {
-        const char* extension;
-        const char* type;
-    } kTypes[] = {
-        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript"},        {".mjs", "text/javascript"},
-        {".wasm", "application/wasm"},         {".css", "text/css"},              {".json", "application/json"},
-        {".svg", "image/svg+xml"},             {".png", "image/png"},             {".txt", "text/plain; charset=utf-8"},
-        {".wav", "audio/wav"},                 {".ico", "image/x-icon"},
-    };
-    for (const auto& entry : kTypes) {
-        const std::size_t length = std::strlen(entry.extension);
-        if (path.size() > length && lowered(path.substr(path.size() - length)) == entry.extension) return entry.type;
-    }
-    return "application/octet-stream";
-}
+constexpr auto kHeadTime = std::chrono::seconds(5);  // from accept to the end of the head
+constexpr std::size_t kMaxConnections = 1024;        // at once, all loops; the oldest unfinished head goes first
+constexpr int kLoops = 8;                            // threads, each serving the connections it accepted
 
 int hexValue(char c)
 {
@@ -143,248 +44,6 @@ int hexValue(char c)
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Digits only, no overflow.
-std::optional<off_t> parseOffset(const std::string& text)
-{
-    if (text.empty() || text.size() > 18) return std::nullopt;
-    off_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-// Without the spaces and tabs around it.
-std::string trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// Where the request line begins: blank lines before it are passed over.
-std::size_t requestStart(const std::string& text)
-{
-    std::size_t at = 0;
-    for (;;) {
-        if (text.compare(at, 1, "\n") == 0) {
-            at += 1;
-        } else if (text.compare(at, 2, "\r\n") == 0) {
-            at += 2;
-        } else {
-            return at;
-        }
-    }
-}
-
-// The answer to HEAD is the head alone, refusals included, so the method is
-// read off the request line even when the head cannot be taken.
-bool asksHead(const std::string& text)
-{
-    return text.compare(requestStart(text), 5, "HEAD ") == 0;
-}
-
-struct Request {
-    std::string method;
-    std::string target;
-    std::vector<std::pair<std::string, std::string>> headers;  // names lowered
-
-    int count(const char* name) const
-    {
-        return static_cast<int>(std::count_if(headers.begin(), headers.end(),
-                                              [&](const auto& header) { return header.first == name; }));
-    }
-    const std::string* find(const char* name) const
-    {
-        for (const auto& header : headers) {
-            if (header.first == name) return &header.second;
-        }
-        return nullptr;
-    }
-};
-
-// The head up to its blank line, CRLF or bare LF line ends. Returns a status
-// other than 0 for a head that cannot be taken.
-int parseHead(const std::string& text, Request& request)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        at = end + 1;
-        if (line.empty()) {
-            if (lines.empty()) continue;  // blank lines before the request line are allowed
-            break;
-        }
-        if (line.size() > kMaxRequestLine) return lines.empty() ? 414 : 431;
-        lines.push_back(std::move(line));
-    }
-    if (lines.empty()) return 400;
-    const std::string& first = lines.front();
-    const std::size_t space1 = first.find(' ');
-    const std::size_t space2 = space1 == std::string::npos ? space1 : first.find(' ', space1 + 1);
-    if (space2 == std::string::npos || first.find(' ', space2 + 1) != std::string::npos) return 400;
-    request.method = first.substr(0, space1);
-    request.target = first.substr(space1 + 1, space2 - space1 - 1);
-    const std::string version = first.substr(space2 + 1);
-    if (request.method.empty() ||
-        !std::all_of(request.method.begin(), request.method.end(), [](char c) { return isTokenChar(c); })) {
-        return 400;
-    }
-    if (version.rfind("HTTP/", 0) != 0) return 400;
-    if (version != "HTTP/1.1" && version != "HTTP/1.0") return 505;
-    for (const char c : request.target) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7F) return 400;
-    }
-    if (static_cast<int>(lines.size()) - 1 > kMaxHeaderLines) return 431;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const std::size_t colon = line.find(':');
-        if (colon == 0 || colon == std::string::npos) return 400;  // folded or nameless lines too
-        std::string name = line.substr(0, colon);
-        if (!std::all_of(name.begin(), name.end(), [](char c) { return isTokenChar(static_cast<unsigned char>(c)); })) {
-            return 400;
-        }
-        const std::string value = line.substr(colon + 1);
-        for (const char c : value) {
-            const auto u = static_cast<unsigned char>(c);
-            if ((u < 0x20 && u != '\t') || u == 0x7F) return 400;
-        }
-        request.headers.emplace_back(lowered(std::move(name)), trimmed(value));
-    }
-    return 0;
-}
-
-// The length of the body a request declares: 0 without Content-Length, or
-// nullopt when its values (repeated lines, comma lists) are not all the same
-// number, which leaves the message without a length to be framed by.
-std::optional<off_t> declaredLength(const Request& request)
-{
-    std::optional<off_t> length;
-    for (const auto& [name, value] : request.headers) {
-        if (name != "content-length") continue;
-        std::size_t at = 0;
-        while (at <= value.size()) {
-            const std::size_t comma = std::min(value.find(',', at), value.size());
-            const auto number = parseOffset(trimmed(value.substr(at, comma - at)));
-            if (!number || (length && *length != *number)) return std::nullopt;
-            length = number;
-            at = comma + 1;
-        }
-    }
-    return length.value_or(0);
-}
-
-// One client from accept to close. Nothing waits on it: each turn of the
-// loop does what its socket allows at once, and every phase has a deadline.
-struct Connection {
-    enum class Phase { Head, Answer, Close };
-    int socket = -1;
-    Phase phase = Phase::Head;
-    Clock::time_point deadline;  // for the whole phase
-    Clock::time_point stalled;   // in Answer: the client must have taken a byte by then
-    std::string bytes;           // the head so far; then the answer's head (and error page) to send
-    std::size_t sent = 0;        // of `bytes`, in Answer
-    int file = -1;               // then a file's bytes from `offset`, `left` of them
-    off_t offset = 0;
-    off_t left = 0;
-    std::size_t drained = 0;     // in Close: what the client still sent, read and dropped
-};
-
-// Moves a connection on to sending `answer`.
-void beginAnswer(Connection& c, const Answer& answer, Clock::time_point now)
-{
-    const off_t length = answer.file >= 0 ? answer.length : static_cast<off_t>(answer.body.size());
-    c.bytes = head(answer, length);
-    if (!answer.headOnly && answer.file < 0) c.bytes += answer.body;
-    if (answer.file >= 0 && !answer.headOnly) {
-        c.file = answer.file;
-        c.offset = answer.offset;
-        c.left = answer.length;
-    } else if (answer.file >= 0) {
-        ::close(answer.file);
-    }
-    c.sent = 0;
-    c.phase = Connection::Phase::Answer;
-    c.deadline = now + kAnswerTime;
-    c.stalled = now + kStallTime;
-}
-
-// Sends what the socket takes now, at most a slice of a file. Returns false
-// when the connection is to be dropped: the client went, or took too long.
-bool sendAnswer(Connection& c, Clock::time_point now)
-{
-    bool progress = false;
-    while (c.sent < c.bytes.size()) {
-        const ssize_t put =
-            ::send(c.socket, c.bytes.data() + c.sent, c.bytes.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        if (put <= 0) return false;
-        c.sent += static_cast<std::size_t>(put);
-        progress = true;
-    }
-    if (c.sent == c.bytes.size()) {
-        off_t slice = kSlice;
-        while (c.left > 0 && slice > 0) {
-            const auto size = static_cast<std::size_t>(std::min(c.left, slice));
-            const ssize_t put = ::sendfile(c.socket, c.file, &c.offset, size);
-            if (put < 0 && errno == EINTR) continue;
-            if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-            if (put <= 0) return false;  // an error, or a file that became shorter
-            c.left -= put;
-            slice -= put;
-            progress = true;
-        }
-    }
-    if (progress) c.stalled = now + kStallTime;
-    if (c.sent == c.bytes.size() && c.left == 0) {
-        // Ended without a reset that could cost the client the answer: the
-        // write side shut, what the client still sends (a body it was told
-        // not to send) read and dropped for a moment.
-        if (c.file >= 0) ::close(c.file);
-        c.file = -1;
-        std::string().swap(c.bytes);
-        ::shutdown(c.socket, SHUT_WR);
-        c.phase = Connection::Phase::Close;
-        c.deadline = now + kDrainTime;
-        return true;
-    }
-    return now < c.deadline && now < c.stalled;
-}
-
-// Reads and drops what the client still sends, until it closes, the moment
-// passes or too much came.
-bool drain(Connection& c, std::uint32_t events, Clock::time_point now)
-{
-    if (now >= c.deadline) return false;
-    if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR)) == 0) return true;
-    char buffer[16384];
-    const ssize_t got = ::recv(c.socket, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (got > 0) c.drained += static_cast<std::size_t>(got);
-    return !(got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) && c.drained <= kMaxDrain;
-}
-
-// An answer cut off (past its deadline, or the client gone) ends with a
-// reset: a plain close would leave what the client has not read with the
-// kernel, which would go on sending it to the slow reader.
-void closeConnection(Connection& c)
-{
-    if (c.phase == Connection::Phase::Answer) {
-        const linger reset{1, 0};
-        ::setsockopt(c.socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    }
-    if (c.file >= 0) ::close(c.file);
-    ::close(c.socket);
-    c.file = -1;
-    c.socket = -1;
 }
 
 }  // namespace
