@@ -5,7 +5,9 @@
 // the raw request, the status it must get and what the answer must hold;
 // every answer must carry nosniff and never repeat the request's path, and
 // none may hold more bytes than the file asked for. Then slow clients: a
-// plain GET is answered while fifty connections hold unfinished heads.
+// plain GET is answered while fifty connections hold unfinished heads, and
+// while eight read a large answer slowly or not at all; a client that stops
+// reading is let go.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,10 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -59,6 +63,7 @@ public:
         symlink("../.env", (root + "/js/env.js").c_str());
     }
     std::string root() const { return folder_.file("page"); }
+    void add(const std::string& name, const std::string& bytes) const { writeText(root() + "/" + name, bytes); }
 
 private:
     ScratchFolder folder_;
@@ -112,9 +117,12 @@ private:
     int port_ = 0;
 };
 
-int connectTo(int port)
+// A connection to the server; `receiveBuffer`, when not 0, is set before
+// connecting so that it also bounds the window the server may fill.
+int connectTo(int port, int receiveBuffer = 0)
 {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -189,6 +197,7 @@ struct HostileRequest {
     int status;
     std::vector<std::string> headLines;  // each must be in the answer's head
     std::function<void(const Reply&, const std::string&)> check = nullptr;
+    int seconds = 5;  // for the whole answer
 };
 
 std::string get(const std::string& target, const std::string& more = {})
@@ -202,11 +211,18 @@ void bodyIs(const Reply& reply, const std::string& expected, const std::string& 
     EXPECT_TRUE(reply.body == expected) << what << ": not the file's bytes";
 }
 
+// The answer to HEAD is the head alone, whatever its status.
+void noBody(const Reply& reply, const std::string& what)
+{
+    EXPECT_EQ(reply.body, "") << what;
+}
+
 std::vector<HostileRequest> hostileRequests()
 {
     std::string module(kModuleBytes, '\0');
     for (std::size_t i = 0; i < module.size(); ++i) module[i] = static_cast<char>(i * 7 + 3);
     const auto whole = [module](const Reply& reply, const std::string& what) { bodyIs(reply, module, what); };
+    const auto index = [](const Reply& reply, const std::string& what) { bodyIs(reply, kIndex, what); };
     const std::string manyRanges = "Range: bytes=" + repeated("0-,", 2699) + "0-\r\n";
     return {
         {"the page", get("/"), 200, {"Content-Type: text/html; charset=utf-8"},
@@ -217,6 +233,18 @@ std::vector<HostileRequest> hostileRequests()
         {"HEAD: the head alone", "HEAD / HTTP/1.1\r\nHost: {host}\r\n\r\n", 200,
          {"Content-Length: " + std::to_string(kIndex.size())},
          [](const Reply& r, const std::string& w) { EXPECT_EQ(r.body, "") << w; }},
+        // Refused before the path is looked at, still without a body.
+        {"HEAD without Host", "HEAD / HTTP/1.0\r\n\r\n", 400, {}, noBody},
+        {"HEAD for another Host", "HEAD / HTTP/1.1\r\nHost: evil.example\r\n\r\n", 421, {}, noBody},
+        {"HEAD as HTTP/2.0", "HEAD / HTTP/2.0\r\nHost: {host}\r\n\r\n", 505, {}, noBody},
+        {"HEAD with 150 header lines", "HEAD / HTTP/1.1\r\n" + repeated("X-Many: 1\r\n", 150) + "\r\n", 431, {},
+         noBody},
+        {"HEAD with a URL of 9 KiB, unfinished", "HEAD /" + kMarker + std::string(9000, 'a'), 414, {}, noBody},
+        {"HEAD unfinished after 5 s", "HEAD / HTTP/1.1\r\nHost: {host}\r\n", 408, {}, noBody, 8},
+        // Line ends and blank lines as the message syntax allows them.
+        {"a head ending LF CR LF", "GET / HTTP/1.1\nHost: {host}\n\r\n", 200, {}, index},
+        {"a blank line before the request line", "\r\n" + get("/"), 200, {}, index},
+        {"two blank lines before the request line", "\r\n\r\n" + get("/"), 200, {}, index},
         {"localhost with the port", "GET / HTTP/1.1\r\nHost: LocalHost:{port}\r\n\r\n", 200, {}},
         // DNS rebinding: a name of another site pointed at 127.0.0.1.
         {"another Host", "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", 421, {}},
@@ -234,10 +262,18 @@ std::vector<HostileRequest> hostileRequests()
          {}},
         {"GET with a body", get("/", "Content-Length: 5\r\n") + "hello", 413, {}},
         {"GET with a chunked body", get("/", "Transfer-Encoding: chunked\r\n") + "0\r\n\r\n", 413, {}},
+        // A length the message cannot be framed by is an error of its own.
+        {"two Content-Lengths that differ", get("/", "Content-Length: 0\r\nContent-Length: 5\r\n"), 400, {}},
+        {"a Content-Length list that differs", get("/", "Content-Length: 0, 5\r\n"), 400, {}},
+        {"a Content-Length that is no number", get("/", "Content-Length: five\r\n"), 400, {}},
+        {"two equal Content-Lengths of 0", get("/", "Content-Length: 0\r\nContent-Length: 0\r\n"), 200, {}, index},
         {"2,700 ranges: the whole file once", get("/quorbel.wasm", manyRanges), 200, {}, whole},
         {"two overlapping ranges: the whole file once", get("/quorbel.wasm", "Range: bytes=0-99,50-149\r\n"), 200, {},
          whole},
         {"one range", get("/quorbel.wasm", "Range: bytes=10-19\r\n"), 206,
+         {"Content-Range: bytes 10-19/" + std::to_string(kModuleBytes)},
+         [module](const Reply& r, const std::string& w) { bodyIs(r, module.substr(10, 10), w); }},
+        {"the range unit in capitals", get("/quorbel.wasm", "Range: BYTES=10-19\r\n"), 206,
          {"Content-Range: bytes 10-19/" + std::to_string(kModuleBytes)},
          [module](const Reply& r, const std::string& w) { bodyIs(r, module.substr(10, 10), w); }},
         {"a suffix range", get("/quorbel.wasm", "Range: bytes=-100\r\n"), 206, {},
@@ -288,9 +324,9 @@ TEST(StudioServer, HostileRequests)
     const Studio studio(page.root());
     ASSERT_GT(studio.port(), 0) << "quorbel studio did not say its URL";
     for (const HostileRequest& c : hostileRequests()) {
-        const Reply reply = exchange(studio.port(), withPort(c.request, studio.port()));
+        const Reply reply = exchange(studio.port(), withPort(c.request, studio.port()), c.seconds);
         const std::string what = c.name;
-        EXPECT_TRUE(reply.closed) << what << ": no complete answer within 5 s";
+        EXPECT_TRUE(reply.closed) << what << ": no complete answer within " << c.seconds << " s";
         EXPECT_EQ(reply.status, c.status) << what << "\n" << reply.head;
         EXPECT_NE(reply.head.find("\r\nX-Content-Type-Options: nosniff"), std::string::npos) << what;
         for (const std::string& line : c.headLines) {
@@ -322,6 +358,85 @@ TEST(StudioServer, AnswersWhileFiftyConnectionsHoldUnfinishedHeads)
     EXPECT_EQ(reply.status, 200) << "a plain GET behind fifty slow clients";
     EXPECT_EQ(reply.body, kScript);
     for (const int socket : slow) close(socket);
+}
+
+// Eight clients ask for a file far larger than the socket buffers and then
+// read their answers 512 bytes a second, or not at all, as a stalled tab or
+// a hostile local client would. None of that may keep a ninth GET waiting.
+TEST(StudioServer, AnswersWhileEightClientsReadALargeFileSlowly)
+{
+    constexpr std::size_t kLarge = 20 << 20;
+    const Page page;
+    page.add("large.bin", std::string(kLarge, 'q'));
+    const Studio studio(page.root());
+    ASSERT_GT(studio.port(), 0) << "quorbel studio did not say its URL";
+
+    std::vector<int> readers;
+    const std::string ask = withPort(get("/large.bin"), studio.port());
+    for (int i = 0; i < 8; ++i) {
+        const int socket = connectTo(studio.port(), 4096);
+        ASSERT_GE(socket, 0);
+        ASSERT_EQ(send(socket, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+        readers.push_back(socket);
+    }
+    // Every answer has begun: the server is writing to all eight.
+    for (const int socket : readers) {
+        pollfd in{socket, POLLIN, 0};
+        ASSERT_EQ(poll(&in, 1, 5000), 1) << "a large answer did not begin within 5 s";
+        char start[512];
+        ASSERT_GT(recv(socket, start, sizeof start, 0), 12);
+        ASSERT_EQ(std::string(start, 12), "HTTP/1.1 200");
+    }
+    // Half of them go on reading 512 bytes a second until the ninth is
+    // answered (20 s at most); the others never read again.
+    std::atomic<bool> answered{false};
+    std::thread slowReading([&readers, &answered] {
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(20);
+        while (!answered.load() && Clock::now() < until) {
+            for (std::size_t i = 0; i < readers.size(); i += 2) {
+                char piece[512];
+                (void)recv(readers[i], piece, sizeof piece, MSG_DONTWAIT);
+            }
+            for (int tick = 0; tick < 10 && !answered.load(); ++tick) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    });
+    const Reply reply = exchange(studio.port(), withPort(get("/index.html"), studio.port()), 3);
+    answered.store(true);
+    slowReading.join();
+    EXPECT_TRUE(reply.closed) << "no whole answer within 3 s behind eight slow readers";
+    EXPECT_EQ(reply.status, 200) << "a plain GET behind eight slow readers";
+    EXPECT_EQ(reply.body, kIndex);
+    for (const int socket : readers) close(socket);
+}
+
+// A client that stops reading its answer is let go once it has taken no byte
+// for 5 s, and then the rest of the answer goes no further: the connection is
+// reset, not left for the kernel to go on sending to it.
+TEST(StudioServer, LetsGoOfAClientThatStopsReading)
+{
+    const Page page;
+    page.add("large.bin", std::string(20 << 20, 'q'));
+    const Studio studio(page.root());
+    ASSERT_GT(studio.port(), 0) << "quorbel studio did not say its URL";
+    const int socket = connectTo(studio.port(), 4096);
+    ASSERT_GE(socket, 0);
+    const std::string ask = withPort(get("/large.bin"), studio.port());
+    ASSERT_EQ(send(socket, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+    pollfd in{socket, POLLIN, 0};
+    ASSERT_EQ(poll(&in, 1, 5000), 1) << "the answer did not begin within 5 s";
+    const Clock::time_point stopped = Clock::now();
+    // Never read again; only look, every 100 ms for up to 15 s, for the end.
+    bool ended = false;
+    while (!ended && Clock::now() - stopped < std::chrono::seconds(15)) {
+        pollfd end{socket, POLLRDHUP, 0};
+        ended = poll(&end, 1, 100) > 0;
+    }
+    const double after = std::chrono::duration<double>(Clock::now() - stopped).count();
+    EXPECT_TRUE(ended) << "the connection still open 15 s after its client stopped reading";
+    EXPECT_GE(after, 4.5) << "let go before 5 s without a byte taken";
+    close(socket);
 }
 
 }  // namespace

@@ -3,130 +3,40 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/sendfile.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
+#include <list>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "toolkit/StudioPage.h"
 #include "toolkit/ToolError.h"
+#include "tools/studio-server/Answer.h"
+#include "tools/studio-server/Connection.h"
+#include "tools/studio-server/Request.h"
 
 namespace quorbel::tool {
 
+using namespace studio;
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* kLoopback = "127.0.0.1";
-constexpr std::size_t kMaxRequestLine = 8192;
-constexpr std::size_t kMaxHead = 32768;
-constexpr int kMaxHeaderLines = 100;
-constexpr auto kHeadTime = std::chrono::seconds(5);      // from accept to the end of the head
-constexpr auto kAnswerTime = std::chrono::seconds(30);   // to send a whole answer
-constexpr int kSendTimeoutSeconds = 5;                   // for each send of it
-constexpr std::size_t kMaxWaitingConnections = 1024;     // heads being read; the oldest goes first
-constexpr int kWorkers = 8;
-constexpr std::size_t kMaxDrain = 4 << 20;               // unread bytes taken before a close
-constexpr auto kDrainTime = std::chrono::milliseconds(500);
-
-struct Answer {
-    int status = 200;
-    bool headOnly = false;  // for HEAD
-    std::string type = "text/plain; charset=utf-8";
-    std::string headers;  // extra lines, each ending in \r\n
-    std::string body;     // an error page, for GET
-    int file = -1;        // or a file's bytes from `offset`, `length` of them
-    off_t offset = 0;
-    off_t length = 0;
-};
-
-const char* statusText(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Content Too Large";
-    case 414: return "URI Too Long";
-    case 416: return "Range Not Satisfiable";
-    case 421: return "Misdirected Request";
-    case 431: return "Request Header Fields Too Large";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Error";
-    }
-}
-
-// An error page that names the status, never what was asked for.
-Answer errorAnswer(int status, const std::string& extraHeaders = {})
-{
-    Answer answer;
-    answer.status = status;
-    answer.headers = extraHeaders;
-    answer.body = "Quorbel Studio: " + std::to_string(status) + " " + statusText(status) + "\n";
-    return answer;
-}
-
-std::string head(const Answer& answer, off_t length)
-{
-    return "HTTP/1.1 " + std::to_string(answer.status) + " " + statusText(answer.status) + "\r\n" +
-           "Content-Type: " + answer.type + "\r\n" + "Content-Length: " + std::to_string(length) + "\r\n" +
-           answer.headers +
-           // A rebuilt page is what the next load shows; cross-origin
-           // isolated, so the page may share memory with its worklet.
-           "Cache-Control: no-cache\r\n"
-           "X-Content-Type-Options: nosniff\r\n"
-           "Cross-Origin-Opener-Policy: same-origin\r\n"
-           "Cross-Origin-Embedder-Policy: require-corp\r\n"
-           "Connection: close\r\n\r\n";
-}
-
-std::string lowered(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool isTokenChar(unsigned char c)
-{
-    return std::isalnum(c) != 0 || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
-
-const char* contentType(const std::string& path)
-{
-    static const struct {
-        const char* extension;
-        const char* type;
-    } kTypes[] = {
-        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript"},        {".mjs", "text/javascript"},
-        {".wasm", "application/wasm"},         {".css", "text/css"},              {".json", "application/json"},
-        {".svg", "image/svg+xml"},             {".png", "image/png"},             {".txt", "text/plain; charset=utf-8"},
-        {".wav", "audio/wav"},                 {".ico", "image/x-icon"},
-    };
-    for (const auto& entry : kTypes) {
-        const std::size_t length = std::strlen(entry.extension);
-        if (path.size() > length && lowered(path.substr(path.size() - length)) == entry.extension) return entry.type;
-    }
-    return "application/octet-stream";
-}
+constexpr auto kHeadTime = std::chrono::seconds(5);  // from accept to the end of the head
+constexpr std::size_t kMaxConnections = 1024;        // at once, all loops; the oldest unfinished head goes first
+constexpr int kLoops = 8;                            // threads, each serving the connections it accepted
 
 int hexValue(char c)
 {
@@ -136,110 +46,6 @@ int hexValue(char c)
     return -1;
 }
 
-// Digits only, no overflow.
-std::optional<off_t> parseOffset(const std::string& text)
-{
-    if (text.empty() || text.size() > 18) return std::nullopt;
-    off_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-struct Request {
-    std::string method;
-    std::string target;
-    std::vector<std::pair<std::string, std::string>> headers;  // names lowered
-
-    int count(const char* name) const
-    {
-        return static_cast<int>(std::count_if(headers.begin(), headers.end(),
-                                              [&](const auto& header) { return header.first == name; }));
-    }
-    const std::string* find(const char* name) const
-    {
-        for (const auto& header : headers) {
-            if (header.first == name) return &header.second;
-        }
-        return nullptr;
-    }
-};
-
-// The head up to its blank line, CRLF or bare LF line ends. Returns a status
-// other than 0 for a head that cannot be taken.
-int parseHead(const std::string& text, Request& request)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        at = end + 1;
-        if (line.empty()) {
-            if (lines.empty()) continue;  // blank lines before the request line are allowed
-            break;
-        }
-        if (line.size() > kMaxRequestLine) return lines.empty() ? 414 : 431;
-        lines.push_back(std::move(line));
-    }
-    if (lines.empty()) return 400;
-    const std::string& first = lines.front();
-    const std::size_t space1 = first.find(' ');
-    const std::size_t space2 = space1 == std::string::npos ? space1 : first.find(' ', space1 + 1);
-    if (space2 == std::string::npos || first.find(' ', space2 + 1) != std::string::npos) return 400;
-    request.method = first.substr(0, space1);
-    request.target = first.substr(space1 + 1, space2 - space1 - 1);
-    const std::string version = first.substr(space2 + 1);
-    if (request.method.empty() ||
-        !std::all_of(request.method.begin(), request.method.end(), [](char c) { return isTokenChar(c); })) {
-        return 400;
-    }
-    if (version.rfind("HTTP/", 0) != 0) return 400;
-    if (version != "HTTP/1.1" && version != "HTTP/1.0") return 505;
-    for (const char c : request.target) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7F) return 400;
-    }
-    if (static_cast<int>(lines.size()) - 1 > kMaxHeaderLines) return 431;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const std::size_t colon = line.find(':');
-        if (colon == 0 || colon == std::string::npos) return 400;  // folded or nameless lines too
-        std::string name = line.substr(0, colon);
-        if (!std::all_of(name.begin(), name.end(), [](char c) { return isTokenChar(static_cast<unsigned char>(c)); })) {
-            return 400;
-        }
-        std::string value = line.substr(colon + 1);
-        for (const char c : value) {
-            const auto u = static_cast<unsigned char>(c);
-            if ((u < 0x20 && u != '\t') || u == 0x7F) return 400;
-        }
-        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-        while (!value.empty() && blank(value.front())) value.erase(value.begin());
-        while (!value.empty() && blank(value.back())) value.pop_back();
-        request.headers.emplace_back(lowered(std::move(name)), std::move(value));
-    }
-    return 0;
-}
-
-// Sends all of `bytes` or gives up at the deadline.
-bool sendAll(int socket, const char* data, std::size_t size, Clock::time_point deadline)
-{
-    while (size > 0) {
-        if (Clock::now() > deadline) return false;
-        const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
 }  // namespace
 
 struct StudioServer::State {
@@ -247,49 +53,40 @@ struct StudioServer::State {
     int listener = -1;
     int port = 0;
     int wake[2] = {-1, -1};
-    std::atomic<bool> stopping{false};
-
-    struct Job {
-        int socket;
-        std::string head;
-        int refusal;  // a status to answer without reading the head, or 0
-    };
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Job> jobs;
-    std::vector<int> answered;  // for the loop to close gently
-    bool closing = false;
+    std::vector<int> loops;  // each loop's epoll instance
+    std::size_t maxConnections = kMaxConnections;  // across all loops
+    std::atomic<std::size_t> open{0};               // connections now, in all loops
+    std::atomic<bool> stopping{false};              // and the wake pipe readable for every loop
 
     Answer answer(const std::string& text) const;
     Answer fileAnswer(const Request& request, const std::string& path) const;
-    void respond(int socket, Answer answer) const;
-    void work();
+    bool readHead(Connection& c, std::uint32_t events, Clock::time_point now) const;
+    void loop(int events);
 };
 
 // What a complete head gets, checked in the order a careful server checks:
 // the head itself, whom it is for, the method, a body, the path, the range.
 Answer StudioServer::State::answer(const std::string& text) const
 {
+    const bool headOnly = asksHead(text);
+    const auto refused = [headOnly](int status, const std::string& extraHeaders = {}) {
+        return refusal(status, headOnly, extraHeaders);
+    };
     Request request;
-    if (const int status = parseHead(text, request); status != 0) return errorAnswer(status);
+    if (const int status = parseHead(text, request); status != 0) return refused(status);
+    const std::optional<off_t> length = declaredLength(request);
+    if (!length) return refused(400);
 
     const std::string* host = request.find("host");
-    if (host == nullptr || request.count("host") != 1) return errorAnswer(400);
+    if (host == nullptr || request.count("host") != 1) return refused(400);
     const std::string port = ":" + std::to_string(this->port);
     const std::string name = lowered(*host);
     const bool ours = name == "127.0.0.1" + port || name == "localhost" + port ||
                       (this->port == 80 && (name == "127.0.0.1" || name == "localhost"));
-    if (!ours) return errorAnswer(421);
+    if (!ours) return refused(421);
 
-    if (request.method != "GET" && request.method != "HEAD") return errorAnswer(405, "Allow: GET, HEAD\r\n");
-    const bool headOnly = request.method == "HEAD";
-    const auto refused = [headOnly](int status) {
-        Answer answer = errorAnswer(status);
-        answer.headOnly = headOnly;
-        return answer;
-    };
-    const std::string* length = request.find("content-length");
-    if (request.find("transfer-encoding") != nullptr || (length != nullptr && *length != "0")) return refused(413);
+    if (request.method != "GET" && request.method != "HEAD") return refused(405, "Allow: GET, HEAD\r\n");
+    if (request.find("transfer-encoding") != nullptr || *length != 0) return refused(413);
 
     // Origin form only: a path, perhaps a query, which is ignored.
     if (request.target.empty() || request.target.front() != '/') return refused(400);
@@ -350,10 +147,10 @@ Answer StudioServer::State::fileAnswer(const Request& request, const std::string
     answer.type = contentType(real);
     answer.headers = "Accept-Ranges: bytes\r\n";
 
-    // One range of bytes=A-B, A- or -N; several are answered with the whole
-    // file, and one that is not well formed is ignored.
+    // One range of bytes=A-B, A- or -N, the unit in any case; several are
+    // answered with the whole file, and one that is not well formed is ignored.
     const std::string* range = request.find("range");
-    if (range != nullptr && request.count("range") == 1 && range->rfind("bytes=", 0) == 0 &&
+    if (range != nullptr && request.count("range") == 1 && lowered(range->substr(0, 6)) == "bytes=" &&
         range->find(',') == std::string::npos) {
         const std::string bounds = range->substr(6);
         const std::size_t dash = bounds.find('-');
@@ -392,54 +189,35 @@ Answer StudioServer::State::fileAnswer(const Request& request, const std::string
     return answer;
 }
 
-void StudioServer::State::respond(int socket, Answer answer) const
+// Takes what has come of a head. A complete one, or one that cannot be
+// taken, moves on to its answer. Returns false when the client went.
+bool StudioServer::State::readHead(Connection& c, std::uint32_t events, Clock::time_point now) const
 {
-    const Clock::time_point deadline = Clock::now() + kAnswerTime;
-    const off_t length = answer.file >= 0 ? answer.length : static_cast<off_t>(answer.body.size());
-    const std::string lead = head(answer, length);
-    bool ok = sendAll(socket, lead.data(), lead.size(), deadline);
-    if (ok && !answer.headOnly && answer.file < 0) {
-        ok = sendAll(socket, answer.body.data(), answer.body.size(), deadline);
-    }
-    if (ok && !answer.headOnly && answer.file >= 0) {
-        off_t offset = answer.offset;
-        off_t left = answer.length;
-        while (left > 0 && Clock::now() <= deadline) {
-            const ssize_t sent = ::sendfile(socket, answer.file, &offset, static_cast<std::size_t>(left));
-            if (sent < 0 && errno == EINTR) continue;
-            if (sent <= 0) break;
-            left -= sent;
+    const auto refuse = [&c, now](int status) { beginAnswer(c, refusal(status, asksHead(c.bytes)), now); };
+    if (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
+        char buffer[4096];
+        const std::size_t room = std::min(sizeof buffer, kMaxHead + 1 - c.bytes.size());
+        const ssize_t got = ::recv(c.socket, buffer, room, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return false;
+        if (got > 0) c.bytes.append(buffer, static_cast<std::size_t>(got));
+        const std::string& text = c.bytes;
+        const std::size_t start = requestStart(text);
+        const std::size_t lineEnd = text.find('\n', start);
+        // The empty line that ends a head follows CRLF or a bare LF.
+        const std::size_t end = std::min(text.find("\n\n", start), text.find("\n\r\n", start));
+        const auto lines = static_cast<std::size_t>(
+            std::count(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\n'));
+        const std::size_t requestLine = lineEnd == std::string::npos ? text.size() - start : lineEnd - start - 1;
+        if (requestLine > kMaxRequestLine) {
+            refuse(414);
+        } else if (end != std::string::npos && end + 1 <= kMaxHead) {
+            beginAnswer(c, answer(text.substr(0, end + 1)), now);
+        } else if (text.size() > kMaxHead || lines > static_cast<std::size_t>(kMaxHeaderLines) + 1) {
+            refuse(431);
         }
     }
-    if (answer.file >= 0) ::close(answer.file);
-}
-
-void StudioServer::State::work()
-{
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [this] { return closing || !jobs.empty(); });
-            if (jobs.empty()) return;
-            job = std::move(jobs.front());
-            jobs.pop_front();
-        }
-        const int flags = ::fcntl(job.socket, F_GETFL);
-        ::fcntl(job.socket, F_SETFL, flags & ~O_NONBLOCK);
-        const timeval timeout{kSendTimeoutSeconds, 0};
-        ::setsockopt(job.socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        respond(job.socket, job.refusal != 0 ? errorAnswer(job.refusal) : answer(job.head));
-        // The loop ends the connection without a reset that could cost the
-        // client the answer: the write side shut, what the client still sends
-        // (a body it was told not to send) read and dropped for a moment.
-        ::shutdown(job.socket, SHUT_WR);
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            answered.push_back(job.socket);
-        }
-        (void)!::write(wake[1], "a", 1);
-    }
+    if (c.phase == Connection::Phase::Head && now >= c.deadline) refuse(408);
+    return true;
 }
 
 StudioServer::StudioServer(const std::string& folder) : state_(std::make_unique<State>())
@@ -460,6 +238,7 @@ StudioServer::~StudioServer()
     for (const int end : state_->wake) {
         if (end >= 0) ::close(end);
     }
+    for (const int loop : state_->loops) ::close(loop);
 }
 
 int StudioServer::bind(int port)
@@ -491,164 +270,171 @@ int StudioServer::bind(int port)
         ::close(listener);
         throw fail(std::strerror(errno));
     }
+    // Each connection may hold a socket and a file.
+    rlimit descriptors{};
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
+        const rlim_t spare = 64;
+        const rlim_t fits = descriptors.rlim_cur > 2 * spare ? (descriptors.rlim_cur - spare) / 2 : 16;
+        state_->maxConnections = static_cast<std::size_t>(std::min<rlim_t>(fits, kMaxConnections));
+    }
+    for (int i = 0; i < kLoops; ++i) {
+        const int loop = ::epoll_create1(EPOLL_CLOEXEC);
+        if (loop < 0) {
+            ::close(listener);
+            throw fail(std::strerror(errno));
+        }
+        state_->loops.push_back(loop);
+    }
     state_->listener = listener;
     state_->port = ntohs(address.sin_port);
     return state_->port;
 }
 
-// The heads of every waiting connection are read here, all at once, each
-// against its own deadline and size limits; a complete one goes to a worker,
-// which answers it and closes the connection.
+// A few loops serve the connections, each those it accepted, and none ever
+// blocks: heads are read, answers sent and closes drained as each socket
+// allows, each against its own deadlines, so that no client's pace holds up
+// another's. Files go out with sendfile, a slice per turn; the server holds
+// no copy of them, and at most a head (32 KiB) per connection.
 void StudioServer::serve()
 {
     State& state = *state_;
-    std::vector<std::thread> workers;
-    for (int i = 0; i < kWorkers; ++i) workers.emplace_back([&state] { state.work(); });
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < state.loops.size(); ++i) {
+        threads.emplace_back([&state, i] { state.loop(state.loops[i]); });
+    }
+    state.loop(state.loops.front());
+    for (std::thread& thread : threads) thread.join();
+}
 
-    struct Waiting {
-        int socket;
-        std::string head;
-        Clock::time_point deadline;
+void StudioServer::State::loop(int events)
+{
+    using Phase = Connection::Phase;
+    std::list<Connection> connections;  // oldest first; each one's address is its epoll tag
+    const auto oldestHead = [&connections] {
+        return std::find_if(connections.begin(), connections.end(),
+                            [](const Connection& c) { return c.phase == Phase::Head && c.socket >= 0; });
     };
-    std::deque<Waiting> waiting;
-    struct Closing {
-        int socket;
-        Clock::time_point deadline;
-        std::size_t drained;
+    const auto dropOldestHead = [this, &connections, &oldestHead] {
+        const auto oldest = oldestHead();
+        if (oldest == connections.end()) return false;
+        closeConnection(*oldest);
+        connections.erase(oldest);
+        --open;
+        return true;
     };
-    std::vector<Closing> closing;
-    // A head that cannot be taken is answered by a worker too, without
-    // waiting for the rest of it.
-    const auto handOver = [&state](int socket, std::string head, int refusal) {
-        const std::lock_guard<std::mutex> lock(state.mutex);
-        state.jobs.push_back({socket, std::move(head), refusal});
-        state.changed.notify_one();
+    const auto watch = [events](int operation, int socket, std::uint32_t what, void* tag) {
+        epoll_event event{};
+        event.events = what;
+        event.data.ptr = tag;
+        return ::epoll_ctl(events, operation, socket, &event) == 0;
+    };
+    const auto wanted = [](const Connection& c) -> std::uint32_t {
+        return c.phase == Phase::Answer ? EPOLLOUT : EPOLLIN;
+    };
+    const auto dueAt = [](const Connection& c) {
+        return c.phase == Phase::Answer ? std::min(c.deadline, c.stalled) : c.deadline;
+    };
+    // One turn of a connection: what its socket allows, or what its deadline
+    // asks for when it has passed.
+    const auto step = [this, &watch, &wanted](Connection& c, std::uint32_t ready, Clock::time_point now) {
+        const Phase before = c.phase;
+        bool keep = true;
+        if (c.phase == Phase::Head) {
+            keep = readHead(c, ready, now);
+            if (keep && c.phase == Phase::Answer) keep = sendAnswer(c, now);
+        } else if (c.phase == Phase::Answer) {
+            keep = ready != 0 ? sendAnswer(c, now) : now < c.deadline && now < c.stalled;
+        } else {
+            keep = drain(c, ready, now);
+        }
+        if (!keep) {
+            closeConnection(c);
+        } else if (c.phase != before && !watch(EPOLL_CTL_MOD, c.socket, wanted(c), &c)) {
+            closeConnection(c);
+        }
     };
 
-    // Out of descriptors, with no waiting connection to give one up: the
-    // listener rests a moment instead of waking the loop at once again.
+    // Every loop waits on the listener, exclusively, so that a new client
+    // wakes one of them. A loop leaves it while it can take no one (out of
+    // descriptors, or all places taken and no unfinished head of its own to
+    // give up) and comes back when it can.
+    bool listening = false;
+    const auto listen = [this, events, &watch, &listening](bool on) {
+        if (on == listening) return;
+        if (on) {
+            watch(EPOLL_CTL_ADD, listener, EPOLLIN | EPOLLEXCLUSIVE, &listener);
+        } else {
+            ::epoll_ctl(events, EPOLL_CTL_DEL, listener, nullptr);
+        }
+        listening = on;
+    };
+    watch(EPOLL_CTL_ADD, wake[0], EPOLLIN, wake);
     Clock::time_point acceptAfter = Clock::now();
-    while (!state.stopping.load()) {
-        const bool accepting = Clock::now() >= acceptAfter;
-        std::vector<pollfd> watched{{state.listener, static_cast<short>(accepting ? POLLIN : 0), 0},
-                                    {state.wake[0], POLLIN, 0}};
-        Clock::time_point next = accepting ? Clock::now() + std::chrono::seconds(60) : acceptAfter;
-        for (const Waiting& w : waiting) {
-            watched.push_back({w.socket, POLLIN, 0});
-            next = std::min(next, w.deadline);
-        }
-        for (const Closing& c : closing) {
-            watched.push_back({c.socket, POLLIN, 0});
-            next = std::min(next, c.deadline);
-        }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
-        const int ready = ::poll(watched.data(), watched.size(), static_cast<int>(std::max<long long>(wait, 0) + 1));
-        if (ready < 0 && errno != EINTR) break;
-        if (state.stopping.load()) break;
+    while (!stopping.load()) {
+        const Clock::time_point before = Clock::now();
+        const bool room = open.load() < maxConnections || oldestHead() != connections.end();
+        listen(room && before >= acceptAfter);
+        Clock::time_point next = before + std::chrono::seconds(60);
+        if (room && before < acceptAfter) next = acceptAfter;
+        for (const Connection& c : connections) next = std::min(next, dueAt(c));
+        epoll_event ready[64];
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - before).count();
+        const int count = ::epoll_wait(events, ready, 64, static_cast<int>(std::max<long long>(wait, 0) + 1));
+        if (count < 0 && errno != EINTR) break;
+        if (stopping.load()) break;
 
         const Clock::time_point now = Clock::now();
-        std::deque<Waiting> still;
-        for (std::size_t i = 0; i < waiting.size(); ++i) {
-            Waiting& w = waiting[i];
-            const short events = watched[i + 2].revents;
-            bool done = false;
-            if (events & (POLLIN | POLLHUP | POLLERR)) {
-                char buffer[4096];
-                const std::size_t room = std::min(sizeof buffer, kMaxHead + 1 - w.head.size());
-                const ssize_t got = ::recv(w.socket, buffer, room, MSG_DONTWAIT);
-                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
-                    ::close(w.socket);
-                    continue;
-                }
-                if (got > 0) w.head.append(buffer, static_cast<std::size_t>(got));
-                const std::size_t end = std::min(w.head.find("\r\n\r\n"), w.head.find("\n\n"));
-                const std::size_t lineEnd = w.head.find('\n');
-                const std::size_t lines = static_cast<std::size_t>(std::count(w.head.begin(), w.head.end(), '\n'));
-                if ((lineEnd == std::string::npos && w.head.size() > kMaxRequestLine) ||
-                    (lineEnd != std::string::npos && lineEnd > kMaxRequestLine + 1)) {
-                    handOver(w.socket, {}, 414);
-                    done = true;
-                } else if (end != std::string::npos && end + 2 <= kMaxHead) {
-                    handOver(w.socket, w.head.substr(0, end + 2), 0);
-                    done = true;
-                } else if (w.head.size() > kMaxHead || lines > static_cast<std::size_t>(kMaxHeaderLines) + 1) {
-                    handOver(w.socket, {}, 431);
-                    done = true;
-                }
+        bool arrivals = false;
+        for (int i = 0; i < count; ++i) {
+            if (ready[i].data.ptr == &listener) {
+                arrivals = true;
+            } else if (ready[i].data.ptr != wake) {
+                step(*static_cast<Connection*>(ready[i].data.ptr), ready[i].events, now);
             }
-            if (done) continue;
-            if (now >= w.deadline) {
-                handOver(w.socket, {}, 408);
-                continue;
-            }
-            still.push_back(std::move(w));
         }
-        std::vector<Closing> stillClosing;
-        for (std::size_t i = 0; i < closing.size(); ++i) {
-            Closing& c = closing[i];
-            bool done = now >= c.deadline;
-            if (!done && (watched[2 + waiting.size() + i].revents & (POLLIN | POLLHUP | POLLERR))) {
-                char buffer[16384];
-                const ssize_t got = ::recv(c.socket, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (got > 0) c.drained += static_cast<std::size_t>(got);
-                done = (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) || c.drained > kMaxDrain;
-            }
-            if (done) {
-                ::close(c.socket);
+        for (auto c = connections.begin(); c != connections.end();) {
+            if (c->socket >= 0 && now >= dueAt(*c)) step(*c, 0, now);
+            if (c->socket < 0) {
+                c = connections.erase(c);
+                --open;
             } else {
-                stillClosing.push_back(c);
-            }
-        }
-        closing.swap(stillClosing);
-        waiting.swap(still);
-
-        if (watched[1].revents & POLLIN) {
-            char bytes[64];
-            while (::read(state.wake[0], bytes, sizeof bytes) > 0) {
-            }
-            std::vector<int> answered;
-            {
-                const std::lock_guard<std::mutex> lock(state.mutex);
-                answered.swap(state.answered);
-            }
-            for (const int socket : answered) {
-                ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
-                closing.push_back({socket, Clock::now() + kDrainTime, 0});
+                ++c;
             }
         }
 
-        if (watched[0].revents & POLLIN) {
-            for (;;) {
-                const int socket = ::accept4(state.listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (socket < 0 && (errno == EMFILE || errno == ENFILE)) {
-                    if (waiting.empty()) {
-                        acceptAfter = Clock::now() + std::chrono::milliseconds(100);
-                        break;
-                    }
-                    ::close(waiting.front().socket);
-                    waiting.pop_front();
-                    continue;
-                }
-                if (socket < 0) break;
-                if (waiting.size() >= kMaxWaitingConnections) {
-                    ::close(waiting.front().socket);
-                    waiting.pop_front();
-                }
-                waiting.push_back({socket, std::string(), Clock::now() + kHeadTime});
+        // A few new clients a turn, so that a burst is shared among the loops.
+        for (int taken = 0; arrivals && taken < 8; ++taken) {
+            // A place among all the loops' connections, or an unfinished
+            // head of this loop's to give up for the newcomer.
+            const bool placed = open.fetch_add(1) < maxConnections;
+            if (!placed) --open;
+            if (!placed && oldestHead() == connections.end()) break;
+            const int socket = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (socket < 0 && placed) --open;
+            if (socket < 0 && (errno == EMFILE || errno == ENFILE)) {
+                if (dropOldestHead()) continue;
+                acceptAfter = now + std::chrono::milliseconds(100);
+                break;
+            }
+            if (socket < 0) break;
+            if (!placed) {
+                dropOldestHead();
+                ++open;
+            }
+            Connection& c = connections.emplace_back();
+            c.socket = socket;
+            c.deadline = now + kHeadTime;
+            if (!watch(EPOLL_CTL_ADD, socket, EPOLLIN, &c)) {
+                closeConnection(c);
+                connections.pop_back();
+                --open;
             }
         }
     }
-
-    for (const Waiting& w : waiting) ::close(w.socket);
-    for (const Closing& c : closing) ::close(c.socket);
-    {
-        const std::lock_guard<std::mutex> lock(state.mutex);
-        state.closing = true;
+    for (Connection& c : connections) {
+        if (c.socket >= 0) closeConnection(c);
     }
-    state.changed.notify_all();
-    for (std::thread& worker : workers) worker.join();
-    for (const int socket : state.answered) ::close(socket);
-    state.answered.clear();
+    open -= connections.size();
 }
 
 void StudioServer::stop()
