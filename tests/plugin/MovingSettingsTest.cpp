@@ -705,6 +705,205 @@ TEST(MovingSettings, NoChangeClicks)
     }
 }
 
+// Every kind of move, jumping every 1024 frames, at blocks of 1024 and 64
+// frames, against its own static floor: the same measure with either
+// setting held. A move whose floor is at or below -90 dB clicks at -85 dB
+// or below; one with a higher floor (the measure's noise, not the move)
+// stays within 5 dB of it.
+struct ClickCase {
+    const char* name;
+    BandIds band;
+    BandSetting a, b;
+};
+
+const ClickCase kClickCases[] = {
+    {"band 4 low pass 2 / 8 kHz", kBand4, {true, false, Kind::LowPass, 2000, 0, 1}, {true, false, Kind::LowPass, 8000, 0, 1}},
+    {"band 4 high pass 150 / 300 Hz", kBand4, kHighPass150, kHighPass300},
+    {"band 1 low pass 100 Hz / 10 kHz", kBand1, {true, false, Kind::LowPass, 100, 0, 1}, {true, false, Kind::LowPass, 10000, 0, 1}},
+    {"band 1 high pass 20 Hz / 2 kHz", kBand1, {true, false, Kind::HighPass, 20, 0, 1}, {true, false, Kind::HighPass, 2000, 0, 1}},
+    {"band 4 low shelf +12 dB 100 Hz / 1 kHz", kBand4, {true, false, Kind::LowShelf, 100, 12, 1}, {true, false, Kind::LowShelf, 1000, 12, 1}},
+    {"band 4 high shelf -12 dB 500 Hz / 5 kHz", kBand4, {true, false, Kind::HighShelf, 500, -12, 1}, {true, false, Kind::HighShelf, 5000, -12, 1}},
+    {"band 1 low shelf at 300 Hz -12 / +12 dB", kBand1, {true, false, Kind::LowShelf, 300, -12, 1}, {true, false, Kind::LowShelf, 300, 12, 1}},
+    {"band 4 high shelf at 2 kHz -24 / +24 dB", kBand4, {true, false, Kind::HighShelf, 2000, -24, 1}, {true, false, Kind::HighShelf, 2000, 24, 1}},
+    {"band 2 bell at 1 kHz -12 / +12 dB", kBand2, {true, false, Kind::Peaking, 1000, -12, 1}, {true, false, Kind::Peaking, 1000, 12, 1}},
+    {"band 3 bell +12 dB at 100 Hz / 3 kHz", kBand3, {true, false, Kind::Peaking, 100, 12, 1}, {true, false, Kind::Peaking, 3000, 12, 1}},
+    {"band 3 bell +12 dB at 500 Hz / 1 kHz", kBand3, {true, false, Kind::Peaking, 500, 12, 2}, {true, false, Kind::Peaking, 1000, 12, 2}},
+    {"band 2 bell +9 dB at 1 kHz, Q 0.5 / 8", kBand2, {true, false, Kind::Peaking, 1000, 9, 0.5f}, {true, false, Kind::Peaking, 1000, 9, 8}},
+    {"band 4 high pass 300 Hz on / off", kBand4, kHighPass300, {false, false, Kind::HighPass, 300, 0, 1}},
+    {"band 1 low pass 2 kHz on / off", kBand1, {true, false, Kind::LowPass, 2000, 0, 1}, {false, false, Kind::LowPass, 2000, 0, 1}},
+    {"band 1 low shelf +9 dB at 250 Hz on / off", kBand1, {true, false, Kind::LowShelf, 250, 9, 1}, {false, false, Kind::LowShelf, 250, 9, 1}},
+    {"band 4 high shelf -9 dB at 3 kHz on / off", kBand4, {true, false, Kind::HighShelf, 3000, -9, 1}, {false, false, Kind::HighShelf, 3000, -9, 1}},
+    {"band 2 bell +12 dB at 300 Hz, Q 1, on / off", kBand2, {true, false, Kind::Peaking, 300, 12, 1}, {false, false, Kind::Peaking, 300, 12, 1}},
+    {"band 3 bell -12 dB at 2 kHz, Q 4, on / off", kBand3, {true, false, Kind::Peaking, 2000, -12, 4}, {false, false, Kind::Peaking, 2000, -12, 4}},
+    {"band 2 bell +9 dB at 1 kHz moved mid / side", kBand2, {true, false, Kind::Peaking, 1000, 9, 1}, {true, true, Kind::Peaking, 1000, 9, 1}},
+    {"band 4 low pass 4 kHz moved mid / side", kBand4, {true, false, Kind::LowPass, 4000, 0, 1}, {true, true, Kind::LowPass, 4000, 0, 1}},
+    {"band 1 low pass 2 kHz / high shelf +6 dB", kBand1, {true, false, Kind::LowPass, 2000, 6, 1}, {true, false, Kind::HighShelf, 2000, 6, 1}},
+    {"band 4 high pass 200 Hz / low shelf +6 dB", kBand4, {true, false, Kind::HighPass, 200, 6, 1}, {true, false, Kind::LowShelf, 200, 6, 1}},
+};
+
+TEST(MovingSettings, EveryKindOfMoveClicksNoMoreThanItsFloorAllows)
+{
+    const auto clickOf = [](const ClickCase& c, const BandSetting& a, const BandSetting& b, AkUInt16 blockFrames) {
+        Render effect;
+        renderSchedule({c.name, c.band, jumps(a, b)}, blockFrames, 96000, true, effect, nullptr);
+        return std::max(clickDb(effect.left), clickDb(effect.right));
+    };
+    for (const ClickCase& c : kClickCases) {
+        const double floor = std::max(clickOf(c, c.a, c.a, 1024), clickOf(c, c.b, c.b, 1024));
+        const double bound = floor <= -90.0 ? -85.0 : floor + 5.0;
+        for (const AkUInt16 blockFrames : {1024, 64}) {
+            const double db = clickOf(c, c.a, c.b, blockFrames);
+            EXPECT_LE(db, bound) << c.name << ", blocks of " << blockFrames << ", floor " << floor;
+            if (std::getenv("QUORBEL_SWEEP_PRINT") != nullptr) {
+                std::printf("%-48s blocks of %4u: click %6.1f dB, floor %6.1f dB\n", c.name, unsigned(blockFrames), db,
+                            floor);
+            }
+        }
+    }
+}
+
+// ---- Changes that change nothing ------------------------------------------
+
+// A setting that does not reach a band's design leaves the output bit for
+// bit as it was, however it moves: the same render with and without it.
+TEST(MovingSettings, ASettingThatReachesNoDesignChangesNoOutputBit)
+{
+    const struct {
+        const char* name;
+        BandIds band;
+        float type;
+        AkPluginParamID moved;
+        float from, to;
+    } cases[] = {
+        {"band 4 gain of a high pass", kBand4, 2.0f, kBand4.gain, 0.0f, 12.0f},
+        {"band 1 gain of a low pass", kBand1, 0.0f, kBand1.gain, -24.0f, 24.0f},
+        {"band 1 Q of a low shelf", kBand1, 3.0f, kBand1.q, 1.0f, 8.0f},
+        {"band 4 Q of a high shelf", kBand4, 1.0f, kBand4.q, 0.1f, 10.0f},
+        {"band 4 Q of a high pass", kBand4, 2.0f, kBand4.q, 0.5f, 4.0f},
+        {"band 1 type code 1 and 4, both a high shelf", kBand1, 1.0f, kBand1.type, 1.0f, 4.0f},
+        {"band 4 cutoff past the top of the range", kBand4, 0.0f, kBand4.frequency, 30000.0f, 25000.0f},
+        {"band 2 channel 0 and 2, both mid", kBand2, 0.0f, kBand2.channel, 0.0f, 2.0f},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> outputs[2];
+        for (int moving = 0; moving < 2; ++moving) {
+            QuorbelSession host;
+            ASSERT_TRUE(host.start(48000));
+            for (const AkPluginParamID enable : kEnables) host.set(enable, enable == c.band.enabled ? 1.0f : 0.0f);
+            if (c.band.type != 0xFFFF) host.set(c.band.type, c.type);
+            host.set(c.band.frequency, 1000.0f);
+            host.set(c.band.gain, 6.0f);
+            host.set(c.moved, c.from);
+            for (unsigned block = 0; block < 40; ++block) {
+                // Automation every block, one end and the other by turns.
+                if (moving == 1) host.set(c.moved, block % 2 == 0 ? c.to : c.from);
+                HostBlock samples = HostBlock::noise(2, 64, 64, 100 + block);
+                host.execute(samples);
+                for (const float v : samples.samples()) outputs[moving].push_back(v);
+            }
+        }
+        EXPECT_EQ(std::memcmp(outputs[0].data(), outputs[1].data(), outputs[0].size() * sizeof(float)), 0) << c.name;
+    }
+}
+
+// ---- How long a move takes to arrive ----------------------------------------
+
+// The level of a tone through the band, in dB, from the outputs for its sine
+// and its cosine: their squares sum to the square of its amplitude at every
+// sample, with no window to smear it. The first sample from `from` on at
+// which the level has gone 90 % of the way in dB from before the change to
+// long after it.
+std::size_t arrival(const std::vector<double>& sine, const std::vector<double>& cosine, std::size_t from)
+{
+    std::vector<double> level(sine.size());
+    for (std::size_t i = 0; i < sine.size(); ++i) {
+        level[i] = 10.0 * std::log10(std::max(sine[i] * sine[i] + cosine[i] * cosine[i], 1e-30));
+    }
+    const double before = level[from - 1];
+    const double after = level.back();
+    const double mark = before + 0.9 * (after - before);
+    for (std::size_t i = from; i < level.size(); ++i) {
+        if ((after > before && level[i] >= mark) || (after < before && level[i] <= mark)) return i - from;
+    }
+    return level.size();
+}
+
+constexpr std::size_t kToneFrames = 19200, kToneChange = 9600;
+
+double tone(double hz, std::size_t i, bool cosine)
+{
+    const double angle = 2.0 * kPi * hz * double(i) / 48000.0;
+    return 0.5 * (cosine ? std::cos(angle) : std::sin(angle));
+}
+
+// The band's output for a tone on mid, the setting changed at kToneChange;
+// and the same band switched at once there in the reference's own section.
+std::vector<double> toneThroughEffect(const BandIds& band, const BandSetting& a, const BandSetting& b, double hz,
+                                      bool cosine)
+{
+    QuorbelSession host;
+    if (!host.start(48000)) return {};
+    for (const AkPluginParamID enable : kEnables) host.set(enable, 0.0f);
+    std::vector<double> out;
+    for (std::size_t start = 0; start < kToneFrames; start += 64) {
+        sendSettings(host, band, start < kToneChange ? a : b);
+        HostBlock block(2, 64, 64);
+        for (std::size_t i = 0; i < 64; ++i) {
+            block.channel(0)[i] = block.channel(1)[i] = static_cast<float>(tone(hz, start + i, cosine));
+        }
+        host.execute(block);
+        for (std::size_t i = 0; i < 64; ++i) out.push_back(block.channel(0)[i]);
+    }
+    return out;
+}
+
+std::vector<double> toneSwitchedAtOnce(const BandSetting& a, const BandSetting& b, double hz, bool cosine)
+{
+    DirectForm1 form;
+    std::vector<double> out;
+    for (std::size_t i = 0; i < kToneFrames; ++i) {
+        const double x = tone(hz, i, cosine);
+        const BandSetting& s = i < kToneChange ? a : b;
+        out.push_back(s.on ? form.step(designAt(s.kind, pointOf(s)), x) : x);
+    }
+    return out;
+}
+
+TEST(MovingSettings, AMoveArrivesSoonAfterASwitchAtOnceWould)
+{
+    // Milliseconds allowed after the switch at once: 3 for a step of up to
+    // an octave, 12 dB or a factor 2 in Q, 1 more per further octave; 12 for
+    // a band switched on or off.
+    const struct {
+        const char* name;
+        BandIds band;
+        BandSetting a, b;
+        double toneHz, allowedMs;
+    } cases[] = {
+        {"low pass 4 to 2 kHz, at 3 kHz", kBand4, {true, false, Kind::LowPass, 4000, 0, 1}, {true, false, Kind::LowPass, 2000, 0, 1}, 3000, 3},
+        {"high pass 300 to 600 Hz, at 400 Hz", kBand1, {true, false, Kind::HighPass, 300, 0, 1}, {true, false, Kind::HighPass, 600, 0, 1}, 400, 3},
+        {"low shelf at 200 Hz 0 to +12 dB, at 100 Hz", kBand1, {true, false, Kind::LowShelf, 200, 0, 1}, {true, false, Kind::LowShelf, 200, 12, 1}, 100, 3},
+        {"bell at 1 kHz 0 to +12 dB", kBand2, {true, false, Kind::Peaking, 1000, 0, 2}, {true, false, Kind::Peaking, 1000, 12, 2}, 1000, 3},
+        {"bell +12 dB at 1.2 kHz, Q 1 to 2, at 2 kHz", kBand3, {true, false, Kind::Peaking, 1200, 12, 1}, {true, false, Kind::Peaking, 1200, 12, 2}, 2000, 3},
+        {"low pass 8 to 1 kHz, at 1.5 kHz", kBand4, {true, false, Kind::LowPass, 8000, 0, 1}, {true, false, Kind::LowPass, 1000, 0, 1}, 1500, 5},
+        {"low pass 16 kHz to 500 Hz, at 1 kHz", kBand4, {true, false, Kind::LowPass, 16000, 0, 1}, {true, false, Kind::LowPass, 500, 0, 1}, 1000, 7},
+        {"high pass 300 Hz switched on, at 200 Hz", kBand4, {false, false, Kind::HighPass, 300, 0, 1}, kHighPass300, 200, 12},
+        {"bell +12 dB at 1 kHz switched off", kBand2, {true, false, Kind::Peaking, 1000, 12, 1}, {false, false, Kind::Peaking, 1000, 12, 1}, 1000, 12},
+    };
+    for (const auto& c : cases) {
+        const std::size_t glide = arrival(toneThroughEffect(c.band, c.a, c.b, c.toneHz, false),
+                                          toneThroughEffect(c.band, c.a, c.b, c.toneHz, true), kToneChange);
+        const std::size_t atOnce = arrival(toneSwitchedAtOnce(c.a, c.b, c.toneHz, false),
+                                           toneSwitchedAtOnce(c.a, c.b, c.toneHz, true), kToneChange);
+        const double laterMs = (double(glide) - double(atOnce)) / 48.0;
+        EXPECT_LE(laterMs, c.allowedMs) << c.name;
+        if (std::getenv("QUORBEL_SWEEP_PRINT") != nullptr) {
+            std::printf("%-48s arrives %5.2f ms after the switch, which takes %5.2f ms\n", c.name, laterMs,
+                        double(atOnce) / 48.0);
+        }
+    }
+}
+
 // Glides between designs at the ends of their ranges: a straight line
 // between two stable sections stays stable, and a Butterworth band whose
 // history its new design cannot hold in Direct Form II at once goes on in
