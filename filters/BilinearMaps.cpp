@@ -1,21 +1,8 @@
 #include "filters/BilinearMaps.h"
 
-#include <cmath>
-#include <limits>
-
-#include "filters/ComplexDivide.h"
-#include "filters/MathConstants.h"
-#include "filters/UnorderedEqual.h"
-
 namespace quorbel::filters {
 
 namespace {
-
-// Unordered comparisons: a NaN part counts as matching, so (NaN, 0) and
-// (NaN, NaN) map like the point at infinity.
-bool isPointAtInfinity(Complex s) {
-    return unorderedEqual(s.real(), std::numeric_limits<double>::infinity()) && unorderedEqual(s.imag(), 0.0);
-}
 
 // Images of the zeros, then the poles, of each record; the second entries
 // of a digital record are the conjugates of the images.
@@ -36,40 +23,20 @@ void mapRecords(const Map& map, const RootLayout& analog, RootLayout& digital) {
 
 }  // namespace
 
-Complex BilinearLowPassMap::transform(Complex s) const {
-    if (isPointAtInfinity(s)) {
-        return {-1.0, 0.0};
-    }
-    const double f = prewarp;
-    const double re = s.real();
-    const double im = s.imag();
-    return complexDivide(Complex(re * f + 1.0, im * f), Complex(1.0 - re * f, -(im * f)));
-}
-
 void BilinearLowPassMap::map(double fc, const RootLayout& analog, RootLayout& digital) {
     digital.clear();
-    prewarp = std::tan(fc * kPi);
+    prewarp = prewarpFor(fc);
     mapRecords(*this, analog, digital);
     digital.normalGain = analog.normalGain;
-    digital.normalW = analog.normalW;
-}
-
-Complex BilinearHighPassMap::transform(Complex s) const {
-    if (isPointAtInfinity(s)) {
-        return {1.0, 0.0};
-    }
-    const double f = prewarp;
-    const double re = s.real();
-    const double im = s.imag();
-    return complexDivide(Complex(-(f * re + 1.0), -(f * im)), Complex(1.0 - f * re, -(f * im)));
+    digital.normalW = digitalNormalW(analog.normalW);
 }
 
 void BilinearHighPassMap::map(double fc, const RootLayout& analog, RootLayout& digital) {
     digital.clear();
-    prewarp = 1.0 / std::tan(fc * kPi);
+    prewarp = prewarpFor(fc);
     mapRecords(*this, analog, digital);
     digital.normalGain = analog.normalGain;
-    digital.normalW = kPi - analog.normalW;
+    digital.normalW = digitalNormalW(analog.normalW);
 }
 
 }  // namespace quorbel::filters

@@ -9,8 +9,8 @@ namespace quorbel::filters {
 ButterworthPrototype::ButterworthPrototype(RootPair* storage, std::int32_t rootCapacity) {
     capacity = rootCapacity;
     pairs = storage;
-    normalW = 0.0;
-    normalGain = 1.0;
+    normalW = kNormalW;
+    normalGain = kNormalGain;
 }
 
 // Pair i has its pole at angle pi/2 + (2i+1)pi/(2n) and its conjugate; an

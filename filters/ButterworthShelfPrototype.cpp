@@ -10,8 +10,8 @@ namespace quorbel::filters {
 ButterworthShelfPrototype::ButterworthShelfPrototype(RootPair* storage, std::int32_t rootCapacity) {
     capacity = rootCapacity;
     pairs = storage;
-    normalW = kPi;
-    normalGain = 1.0;
+    normalW = kNormalW;
+    normalGain = kNormalGain;
 }
 
 void ButterworthShelfPrototype::design(int order, double gainDb) {
@@ -32,9 +32,18 @@ void ButterworthShelfPrototype::design(int order, double gainDb) {
     const double poleRadius = -1.0 / g;
     const double zeroRadius = -g;
     for (int i = 0; i < n / 2; ++i) {
-        const double theta = (0.5 - static_cast<double>(2 * i + 1) * k) * kPi;
-        const double c = std::cos(theta);
-        const double s = std::sin(theta);
+        double c = angleCosine;
+        double s = angleSine;
+        if (i != 0 || angleOrder != n) {
+            const double theta = (0.5 - static_cast<double>(2 * i + 1) * k) * kPi;
+            c = std::cos(theta);
+            s = std::sin(theta);
+            if (i == 0) {
+                angleOrder = n;
+                angleCosine = c;
+                angleSine = s;
+            }
+        }
         addConjugatePair(Complex(poleRadius * c, poleRadius * s), Complex(zeroRadius * c, zeroRadius * s));
     }
     if (n % 2 != 0) {

@@ -1,7 +1,8 @@
 #pragma once
 // Everything one Butterworth design needs, in fixed storage: the analog
 // prototype with its cache, the digital layout and the stage chain, plus the
-// four setups that run prototype, bilinear map and chain build in turn.
+// four setups that run prototype, bilinear map and chain build in turn (for
+// order 2 in one direct step with the same result).
 
 #include <cstdint>
 #include <type_traits>
@@ -10,6 +11,7 @@
 #include "filters/ButterworthPrototype.h"
 #include "filters/ButterworthShelfPrototype.h"
 #include "filters/RootLayout.h"
+#include "filters/SecondOrderDesigns.h"
 #include "filters/SosStage.h"
 #include "filters/StageChain.h"
 
@@ -26,11 +28,19 @@ inline constexpr double kMaxNormalisedCutoff = 0.499;
 
 // The order a setup hands to its prototype: within kMinOrder..kMaxOrder, the
 // capacity of a core.
-int orderWithinCapacity(int order);
+inline int orderWithinCapacity(int order) {
+    if (order < kMinOrder) {
+        return kMinOrder;
+    }
+    return order > kMaxOrder ? kMaxOrder : order;
+}
 
 // cutoffHz / sampleRateHz, bounded above by kMaxNormalisedCutoff. Values
 // below the bound are kept bit for bit; NaN passes through.
-double boundedNormalisedCutoff(double cutoffHz, double sampleRateHz);
+inline double boundedNormalisedCutoff(double cutoffHz, double sampleRateHz) {
+    const double fc = cutoffHz / sampleRateHz;
+    return fc > kMaxNormalisedCutoff ? kMaxNormalisedCutoff : fc;
+}
 
 // The layouts and the chain refer into the core's own storage, so a core is
 // built in place and never copied or moved.
@@ -52,29 +62,53 @@ public:
     // Low pass, normalised to 1 at DC.
     void setupLowPass(int order, double sampleRateHz, double cutoffHz) {
         static_assert(std::is_same_v<Prototype, ButterworthPrototype>, "low pass needs the Butterworth prototype");
-        analog.design(orderWithinCapacity(order));
-        mapAndBuild<BilinearLowPassMap>(sampleRateHz, cutoffHz);
+        setup<BilinearLowPassMap>(order, sampleRateHz, cutoffHz, designSecondOrderLowPass);
     }
 
     // High pass, normalised to 1 at Nyquist.
     void setupHighPass(int order, double sampleRateHz, double cutoffHz) {
         static_assert(std::is_same_v<Prototype, ButterworthPrototype>, "high pass needs the Butterworth prototype");
-        analog.design(orderWithinCapacity(order));
-        mapAndBuild<BilinearHighPassMap>(sampleRateHz, cutoffHz);
+        setup<BilinearHighPassMap>(order, sampleRateHz, cutoffHz, designSecondOrderHighPass);
     }
 
     // Low shelf, normalised to 1 at Nyquist; gainDb at DC.
     void setupLowShelf(int order, double sampleRateHz, double cutoffHz, double gainDb) {
         static_assert(std::is_same_v<Prototype, ButterworthShelfPrototype>, "low shelf needs the shelf prototype");
-        analog.design(orderWithinCapacity(order), gainDb);
-        mapAndBuild<BilinearLowPassMap>(sampleRateHz, cutoffHz);
+        setup<BilinearLowPassMap>(order, sampleRateHz, cutoffHz, designSecondOrderLowShelf, gainDb);
     }
 
     // High shelf, normalised to 1 at DC; gainDb at Nyquist.
     void setupHighShelf(int order, double sampleRateHz, double cutoffHz, double gainDb) {
         static_assert(std::is_same_v<Prototype, ButterworthShelfPrototype>, "high shelf needs the shelf prototype");
+        setup<BilinearHighPassMap>(order, sampleRateHz, cutoffHz, designSecondOrderHighShelf, gainDb);
+    }
+
+    // The same four through the general pipeline at every order: the
+    // prototype's layout, the bilinear map of every record, the chain's
+    // build. The setups above take it for the orders without a direct
+    // design, and give the same bits as it for order 2.
+    void setupLowPassGeneral(int order, double sampleRateHz, double cutoffHz) {
+        static_assert(std::is_same_v<Prototype, ButterworthPrototype>, "low pass needs the Butterworth prototype");
+        analog.design(orderWithinCapacity(order));
+        mapAndBuild<BilinearLowPassMap>(boundedNormalisedCutoff(cutoffHz, sampleRateHz));
+    }
+
+    void setupHighPassGeneral(int order, double sampleRateHz, double cutoffHz) {
+        static_assert(std::is_same_v<Prototype, ButterworthPrototype>, "high pass needs the Butterworth prototype");
+        analog.design(orderWithinCapacity(order));
+        mapAndBuild<BilinearHighPassMap>(boundedNormalisedCutoff(cutoffHz, sampleRateHz));
+    }
+
+    void setupLowShelfGeneral(int order, double sampleRateHz, double cutoffHz, double gainDb) {
+        static_assert(std::is_same_v<Prototype, ButterworthShelfPrototype>, "low shelf needs the shelf prototype");
         analog.design(orderWithinCapacity(order), gainDb);
-        mapAndBuild<BilinearHighPassMap>(sampleRateHz, cutoffHz);
+        mapAndBuild<BilinearLowPassMap>(boundedNormalisedCutoff(cutoffHz, sampleRateHz));
+    }
+
+    void setupHighShelfGeneral(int order, double sampleRateHz, double cutoffHz, double gainDb) {
+        static_assert(std::is_same_v<Prototype, ButterworthShelfPrototype>, "high shelf needs the shelf prototype");
+        analog.design(orderWithinCapacity(order), gainDb);
+        mapAndBuild<BilinearHighPassMap>(boundedNormalisedCutoff(cutoffHz, sampleRateHz));
     }
 
     StageChain chain;
@@ -82,13 +116,29 @@ public:
     Prototype analog;
 
 private:
-    // The steps every setup runs after its prototype, whether or not the
-    // prototype's roots changed: the bilinear map into the digital layout,
-    // then the normalised chain.
+    using DirectDesign = void (*)(const Prototype&, double, RootLayout&, StageChain&);
+
+    // The prototype (with the gain, for a shelf), then the digital layout and
+    // the chain, whether or not the prototype's roots changed: directly for
+    // order 2, through the general pipeline otherwise.
+    template <class Map, class... Gain>
+    void setup(int order, double sampleRateHz, double cutoffHz, DirectDesign secondOrder, Gain... gainDb) {
+        const int n = orderWithinCapacity(order);
+        analog.design(n, gainDb...);
+        const double fc = boundedNormalisedCutoff(cutoffHz, sampleRateHz);
+        if (n == 2) {
+            secondOrder(analog, fc, digital, chain);
+        } else {
+            mapAndBuild<Map>(fc);
+        }
+    }
+
+    // The general pipeline after the prototype: the bilinear map into the
+    // digital layout, then the normalised chain.
     template <class Map>
-    void mapAndBuild(double sampleRateHz, double cutoffHz) {
+    void mapAndBuild(double fc) {
         Map map;
-        map.map(boundedNormalisedCutoff(cutoffHz, sampleRateHz), analog, digital);
+        map.map(fc, analog, digital);
         chain.build(digital);
     }
 

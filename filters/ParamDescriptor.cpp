@@ -1,8 +1,7 @@
 #include "filters/ParamDescriptor.h"
 
 #include <cmath>
-
-#include "filters/ValueText.h"
+#include <limits>
 
 namespace quorbel::filters {
 
@@ -17,11 +16,44 @@ constexpr double kInt64High = 9223372036854775808.0;
 
 }  // namespace
 
+namespace {
+
+// The logarithmic mapping at controls 0 and 1 with its two logarithms taken
+// once: the operations of two calls of logNativeFromControl, which take both
+// logarithms each.
+ClampBounds logClampBounds(const ParamDescriptor& descriptor) {
+    const double low = logBase15(descriptor.minimum);
+    const double span = logBase15(descriptor.maximum) - low;
+    return {std::pow(1.5, span * 0.0 + low), std::pow(1.5, span * 1.0 + low)};
+}
+
+// The logarithmic mapping's bounds are its minimum and maximum up to the
+// rounding of a logarithm, a product, a sum and a power (the cutoff's lower
+// bound is 10.000000000000004), far closer than this margin. A value
+// strictly between the ends moved inward by it is its own clamp, without the
+// two logarithms and two powers of the bounds.
+constexpr double kLogInteriorMargin = 0x1.0p-20;
+
+bool insideLogInterior(const ParamDescriptor& descriptor, double nativeValue) {
+    const double low = descriptor.minimum;
+    const double high = descriptor.maximum;
+    return low > 0.0 && high < std::numeric_limits<double>::infinity() &&
+           nativeValue > low * (1.0 + kLogInteriorMargin) && nativeValue < high * (1.0 - kLogInteriorMargin);
+}
+
+}  // namespace
+
 double ParamDescriptor::clampToRange(double nativeValue) const {
+    if (nativeFromControl == logNativeFromControl && insideLogInterior(*this, nativeValue)) {
+        return nativeValue;
+    }
     return clampBetween(nativeValue, clampBounds());
 }
 
 ClampBounds ParamDescriptor::clampBounds() const {
+    if (nativeFromControl == logNativeFromControl) {
+        return logClampBounds(*this);
+    }
     return {nativeFromControl(*this, 0.0), nativeFromControl(*this, 1.0)};
 }
 
@@ -56,31 +88,6 @@ double logControlFromNative(const ParamDescriptor& descriptor, double nativeValu
 double logNativeFromControl(const ParamDescriptor& descriptor, double control) {
     const double low = logBase15(descriptor.minimum);
     return std::pow(1.5, (logBase15(descriptor.maximum) - low) * control + low);
-}
-
-ParamDescriptor sampleRateDescriptor() {
-    return {ParamTag::SampleRate, "Fs", "Sample Rate", 11025.0, 192000.0, 44100.0,
-            linearControlFromNative, linearNativeFromControl, hertzText};
-}
-
-ParamDescriptor orderDescriptor() {
-    return {ParamTag::Order, "Order", "Order", 1.0, 2.0, 2.0,
-            linearControlFromNative, roundedNativeFromControl, integerText};
-}
-
-ParamDescriptor frequencyDescriptor() {
-    return {ParamTag::Frequency, "Fc", "Cutoff Frequency", 10.0, 22040.0, 2000.0,
-            logControlFromNative, logNativeFromControl, hertzText};
-}
-
-ParamDescriptor gainDescriptor() {
-    return {ParamTag::Gain, "Gain", "Gain", -24.0, 24.0, -6.0,
-            linearControlFromNative, linearNativeFromControl, decibelText};
-}
-
-ParamDescriptor emptyDescriptor() {
-    return {ParamTag::SampleRate, "", "", 0.0, 0.0, 0.0,
-            linearControlFromNative, linearNativeFromControl, integerText};
 }
 
 }  // namespace quorbel::filters

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "filters/ParamTag.h"
+#include "filters/ValueText.h"
 
 namespace quorbel::filters {
 
@@ -36,12 +37,14 @@ struct ParamDescriptor {
 
     // x limited to the images of control positions 0 and 1 (not to minimum
     // and maximum, which a logarithmic mapping misses in the last bits).
-    // NaN gives the lower bound. Values are never made whole.
+    // NaN gives the lower bound. Values are never made whole. A logarithmic
+    // descriptor answers a value well inside its range without its bounds.
     double clampToRange(double nativeValue) const;
 
     // The two halves of clampToRange, for a caller that clamps often with
-    // one descriptor: the bounds take two calls of nativeFromControl (two
-    // logarithms and a power each, for the cutoff), and they never change.
+    // one descriptor: the bounds take two calls of nativeFromControl (for
+    // the cutoff two logarithms, shared by both, and a power each), and they
+    // never change.
     ClampBounds clampBounds() const;
     static double clampBetween(double nativeValue, ClampBounds bounds);
 };
@@ -58,13 +61,32 @@ double logControlFromNative(const ParamDescriptor& descriptor, double nativeValu
 // 1.5^((L(M) - L(m)) c + L(m))
 double logNativeFromControl(const ParamDescriptor& descriptor, double control);
 
-// The four descriptors of the Butterworth designs.
-ParamDescriptor sampleRateDescriptor();  // "Fs", 11025..192000 Hz, 44100
-ParamDescriptor orderDescriptor();       // "Order", 1..2, 2, rounded control
-ParamDescriptor frequencyDescriptor();   // "Fc", 10..22040 Hz, 2000, logarithmic
-ParamDescriptor gainDescriptor();        // "Gain", -24..24 dB, -6
+// The four descriptors of the Butterworth designs, constants: a design hands
+// them out by index many times per change of a band.
+constexpr ParamDescriptor sampleRateDescriptor() {
+    return {ParamTag::SampleRate, "Fs", "Sample Rate", 11025.0, 192000.0, 44100.0,
+            linearControlFromNative, linearNativeFromControl, hertzText};
+}
+
+constexpr ParamDescriptor orderDescriptor() {
+    return {ParamTag::Order, "Order", "Order", 1.0, 2.0, 2.0,
+            linearControlFromNative, roundedNativeFromControl, integerText};
+}
+
+constexpr ParamDescriptor frequencyDescriptor() {
+    return {ParamTag::Frequency, "Fc", "Cutoff Frequency", 10.0, 22040.0, 2000.0,
+            logControlFromNative, logNativeFromControl, hertzText};
+}
+
+constexpr ParamDescriptor gainDescriptor() {
+    return {ParamTag::Gain, "Gain", "Gain", -24.0, 24.0, -6.0,
+            linearControlFromNative, linearNativeFromControl, decibelText};
+}
 
 // Stands for an index outside a design's parameters; carries no meaning.
-ParamDescriptor emptyDescriptor();
+constexpr ParamDescriptor emptyDescriptor() {
+    return {ParamTag::SampleRate, "", "", 0.0, 0.0, 0.0,
+            linearControlFromNative, linearNativeFromControl, integerText};
+}
 
 }  // namespace quorbel::filters

@@ -25,10 +25,16 @@ struct RootLayout {
 
     void clear() { rootCount = 0; }
     // Writes {pole, conj(pole), zero, conj(zero)} as the next record.
-    void addConjugatePair(Complex pole, Complex zero);
+    void addConjugatePair(Complex pole, Complex zero) {
+        pairs[rootCount / 2] = RootPair{pole, complexConjugate(pole), zero, complexConjugate(zero)};
+        rootCount += 2;
+    }
     // Writes {pole, (0,0), zero, (0,0)} as the next record; at most once per
     // fill, after all conjugate pairs.
-    void addRealRoot(Complex pole, Complex zero);
+    void addRealRoot(Complex pole, Complex zero) {
+        pairs[rootCount / 2] = RootPair{pole, Complex(0.0, 0.0), zero, Complex(0.0, 0.0)};
+        rootCount += 1;
+    }
 };
 
 }  // namespace quorbel::filters

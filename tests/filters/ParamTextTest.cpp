@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iomanip>
 #include <limits>
 #include <locale>
 #include <ostream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "filters/ParamDescriptor.h"
 #include "filters/ValueText.h"
@@ -194,6 +198,56 @@ TEST(ParamDescriptor, ClampToRange) {
     const ParamDescriptor fc = frequencyDescriptor();
     EXPECT_EQ(fc.clampToRange(5.0), logNativeFromControl(fc, 0.0));
     EXPECT_EQ(fc.clampToRange(1e9), logNativeFromControl(fc, 1.0));
+}
+
+// A logarithmic descriptor takes its bounds with each logarithm once and
+// answers values well inside its range without them: both must give what the
+// plain definition gives (nativeFromControl at 0 and 1, then the clamp), bit
+// for bit, for the cutoff and for ranges it does not cover (a tiny one, one
+// from 1, and a negative one whose bounds are NaN).
+TEST(ParamDescriptor, LogarithmicClampMatchesItsDefinition) {
+    ParamDescriptor tiny = frequencyDescriptor();
+    tiny.minimum = 1000.0;
+    tiny.maximum = 1000.5;
+    ParamDescriptor fromOne = frequencyDescriptor();
+    fromOne.minimum = 1.0;
+    fromOne.maximum = 1e6;
+    ParamDescriptor negative = frequencyDescriptor();
+    negative.minimum = -10.0;
+    negative.maximum = 100.0;
+
+    for (const ParamDescriptor& d : {frequencyDescriptor(), tiny, fromOne, negative}) {
+        const double lowest = logNativeFromControl(d, 0.0);
+        const double highest = logNativeFromControl(d, 1.0);
+        const ClampBounds bounds = d.clampBounds();
+        EXPECT_EQ(std::memcmp(&bounds.lowest, &lowest, sizeof lowest), 0) << d.minimum << " .. " << d.maximum;
+        EXPECT_EQ(std::memcmp(&bounds.highest, &highest, sizeof highest), 0) << d.minimum << " .. " << d.maximum;
+
+        std::vector<double> values = {kNaN, kInf, -kInf, 0.0, -0.0, -1.0, lowest, highest, d.minimum, d.maximum};
+        for (const double end : {d.minimum, d.maximum, lowest, highest}) {
+            for (const double factor : {1.0 - 0x1.0p-20, 1.0 + 0x1.0p-20, 1.0 - 1e-12, 1.0 + 1e-12}) {
+                double x = end * factor;
+                for (int step = 0; step < 4; ++step) {
+                    values.push_back(x);
+                    values.push_back(std::nextafter(x, -kInf));
+                    x = std::nextafter(x, kInf);
+                }
+            }
+        }
+        std::mt19937_64 engine(20250103u);
+        for (int i = 0; i < 20000; ++i) {
+            const double unit = static_cast<double>(engine() >> 11) * 0x1.0p-53;
+            values.push_back(std::abs(d.minimum) * 0.5 * std::pow(4.0 * d.maximum / std::abs(d.minimum), unit));
+        }
+        for (const double x : values) {
+            const double expected = ParamDescriptor::clampBetween(x, {lowest, highest});
+            const double clamped = d.clampToRange(x);
+            const bool same = std::isnan(expected) ? std::isnan(clamped)
+                                                   : std::memcmp(&clamped, &expected, sizeof clamped) == 0;
+            ASSERT_TRUE(same) << std::setprecision(17) << d.minimum << " .. " << d.maximum << " at " << x << ": "
+                              << clamped << ", not " << expected;
+        }
+    }
 }
 
 }  // namespace

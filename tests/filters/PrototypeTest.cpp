@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -273,6 +274,35 @@ TEST(ButterworthShelfPrototype, CacheHoldsForSameOrderAndGainOnly) {
 
     prototype.design(1, kNaN);
     EXPECT_TRUE(std::isnan(storage.pairs[0].pole1.real())) << "NaN gain with a new order gives NaN roots";
+}
+
+// The first pair's cosine and sine are kept across refills of one order: a
+// prototype that has gone through other orders and gains fills the same
+// roots, bit for bit, as a new one given the same order and gain.
+TEST(ButterworthShelfPrototype, RefillsAsANewPrototypeWould) {
+    const int orders[] = {2, 2, 1, 2, 3, 2, 0, 1, 1, 2};
+    const double gains[] = {-6.0, 6.0, -24.0, 0.0, 24.0, 1e-300, -0.0, 12.5, kInf, -kInf, 3.0, 1e6};
+    PrototypeStorage running;
+    ButterworthShelfPrototype prototype(running.pairs, 2);
+    int step = 0;
+    for (const int order : orders) {
+        for (const double gainDb : gains) {
+            prototype.design(order, gainDb);
+            PrototypeStorage fresh;
+            ButterworthShelfPrototype reference(fresh.pairs, 2);
+            reference.design(order, gainDb);
+            ASSERT_EQ(prototype.rootCount, reference.rootCount) << "step " << step;
+            const Complex* got = &running.pairs[0].pole1;
+            const Complex* expected = &fresh.pairs[0].pole1;
+            for (int part = 0; part < 4; ++part) {
+                const bool same = std::memcmp(&got[part], &expected[part], sizeof(Complex)) == 0 ||
+                                  (std::isnan(got[part].real()) && std::isnan(expected[part].real()));
+                ASSERT_TRUE(same) << "order " << order << ", gain " << gainDb << " dB, step " << step << ", part "
+                                  << part << ": " << got[part] << " against " << expected[part];
+            }
+            ++step;
+        }
+    }
 }
 
 TEST(ButterworthShelfPrototype, OrdersBeyondTheCapacityNeverWritePastTheStorage) {
