@@ -47,8 +47,12 @@ struct DesignPoint {
 // The lengths of a band's motions, in samples at 48 kHz; at another rate
 // they last as long in time.
 struct GlideLengths {
-    // A step of up to an octave: what automation sends from block to block.
-    static constexpr int kShortestGlide = 128;
+    // A step of an octave; a smaller one, as automation sends from block to
+    // block, takes this times the square root of its size in octaves, at
+    // least kShortestGlide: a glide's click grows with its size and falls
+    // with the square of its length.
+    static constexpr int kOctaveGlide = 128;
+    static constexpr int kShortestGlide = 32;
     // Each further octave of a wider step.
     static constexpr int kPerFurtherOctave = 32;
     // Beyond this many octaves a step takes no longer (10 Hz to 22 kHz is 11).
@@ -74,7 +78,10 @@ struct GlideLengths {
     static double widthOf(double octaves) { return std::isfinite(octaves) ? std::min(octaves, kWidestStep) : 0.0; }
     static int glide(double octaves, double rate)
     {
-        return atRate(kShortestGlide + kPerFurtherOctave * std::max(0.0, widthOf(octaves) - 1.0), rate);
+        const double width = widthOf(octaves);
+        const double samples = width < 1.0 ? std::max<double>(kShortestGlide, kOctaveGlide * std::sqrt(width))
+                                            : kOctaveGlide + kPerFurtherOctave * (width - 1.0);
+        return atRate(samples, rate);
     }
     static int designs(double octaves)
     {
