@@ -755,6 +755,9 @@ TEST(MovingSettings, EveryKindOfMoveClicksNoMoreThanItsFloorAllows)
     };
     for (const ClickCase& c : kClickCases) {
         const double floor = std::max(clickOf(c, c.a, c.a, 1024), clickOf(c, c.b, c.b, 1024));
+        // The measure itself: a band held still adds nothing above 4 kHz
+        // that the input (-96 dB there) does not bring.
+        EXPECT_LT(floor, -80.0) << c.name;
         const double bound = floor <= -90.0 ? -85.0 : floor + 5.0;
         for (const AkUInt16 blockFrames : {1024, 64}) {
             const double db = clickOf(c, c.a, c.b, blockFrames);
