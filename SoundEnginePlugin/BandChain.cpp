@@ -13,11 +13,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
 #include "SoundEnginePlugin/BandKernelSets.h"
 #include "SoundEnginePlugin/LinkedBandChain.h"
+#include "SoundEnginePlugin/PathDesigns.h"
 
 namespace quorbel {
 
@@ -224,19 +227,85 @@ void runAlone(Kernel& kernel, float* samples, int count)
     kernel = k;
 }
 
-// The step that takes `from` to `to` in kGlideSamples samples.
-template <typename T, class Design>
-SectionCoefficients<T> stepToward(const SectionCoefficients<T>& from, const Design& to)
-{
-    constexpr T scale = T(1) / T(BandChain::kGlideSamples);
-    return {(to.b0 - from.b0) * scale, (to.b1 - from.b1) * scale, (to.b2 - from.b2) * scale,
-            (to.a1 - from.a1) * scale, (to.a2 - from.a2) * scale};
-}
-
 template <class Kernel, typename T>
 SectionCoefficients<T> coefficientsOf(const Kernel& k)
 {
     return {k.b0, k.b1, k.b2, k.a1, k.a2};
+}
+
+// The coefficients of a design in double, whatever the band's precision.
+template <class Kernel>
+SectionCoefficients<double> designOf(const Kernel& k)
+{
+    return {static_cast<double>(k.b0), static_cast<double>(k.b1), static_cast<double>(k.b2),
+            static_cast<double>(k.a1), static_cast<double>(k.a2)};
+}
+
+template <typename T>
+SectionCoefficients<double> widened(const SectionCoefficients<T>& c)
+{
+    return {static_cast<double>(c.b0), static_cast<double>(c.b1), static_cast<double>(c.b2),
+            static_cast<double>(c.a1), static_cast<double>(c.a2)};
+}
+
+template <typename T>
+SectionCoefficients<T> narrowed(const SectionCoefficients<double>& c)
+{
+    return {static_cast<T>(c.b0), static_cast<T>(c.b1), static_cast<T>(c.b2), static_cast<T>(c.a1),
+            static_cast<T>(c.a2)};
+}
+
+using Line = SectionCoefficients<double>;
+
+Line plus(const Line& a, const Line& b) { return {a.b0 + b.b0, a.b1 + b.b1, a.b2 + b.b2, a.a1 + b.a1, a.a2 + b.a2}; }
+Line minus(const Line& a, const Line& b) { return {a.b0 - b.b0, a.b1 - b.b1, a.b2 - b.b2, a.a1 - b.a1, a.a2 - b.a2}; }
+Line times(const Line& a, double s) { return {a.b0 * s, a.b1 * s, a.b2 * s, a.a1 * s, a.a2 * s}; }
+double dot(const Line& a, const Line& b) { return a.b0 * b.b0 + a.b1 * b.b1 + a.b2 * b.b2 + a.a1 * b.a1 + a.a2 * b.a2; }
+
+// Band `band`'s kernel at rest and its gliding section, to `visit`.
+template <class Visit>
+void visitBand(BandChain& chain, int band, Visit&& visit)
+{
+    switch (band) {
+    case 0:
+        visit(chain.band1, chain.gliding1);
+        break;
+    case 1:
+        visit(chain.band2, chain.gliding2);
+        break;
+    case 2:
+        visit(chain.band3, chain.gliding3);
+        break;
+    default:
+        visit(chain.band4, chain.gliding4);
+        break;
+    }
+}
+
+// A gliding section takes its history from the band at rest.
+void takeHistoryFrom(GlidingButterworth& g, const ButterworthKernel& rest)
+{
+    g.setHistory(rest.history());
+    g.bias = rest.bias;
+}
+void takeHistoryFrom(GlidingPeaking& g, const PeakingKernel& rest)
+{
+    g.x1 = rest.x1;
+    g.x2 = rest.x2;
+    g.y1 = rest.y1;
+    g.y2 = rest.y2;
+}
+
+template <typename T>
+bool sameValue(T a, T b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+template <class Kernel, class Design>
+bool sameDesign(const Kernel& k, const Design& d)
+{
+    return sameValue(k.b0, d.b0) && sameValue(k.b1, d.b1) && sameValue(k.b2, d.b2) && sameValue(k.a1, d.a1) &&
+           sameValue(k.a2, d.a2);
 }
 
 }  // namespace
@@ -248,90 +317,186 @@ void BandChain::useBuffers(float* mid, float* side)
     for (int band = 0; band < kBandCount; ++band) buffers[static_cast<std::size_t>(band)] = has(onSide, band) ? side : mid;
 }
 
-// A band that starts to move takes its coefficients and history from its
-// kernel at rest; one already moving starts a new line from where it is.
-void BandChain::enterMotion(int band)
+// Where a band is, and how fast it moves there, per sample.
+struct BandChain::Now {
+    SectionCoefficients<double> coefficients;
+    SectionCoefficients<double> velocity;
+    double wet;
+    double wetVelocity;
+    DesignPoint point;
+};
+
+BandChain::Now BandChain::still(int band, double wet)
 {
-    const bool entering = !has(moving, band);
-    moving |= 1u << band;
+    Now now{{}, {}, wet, 0.0, points[static_cast<std::size_t>(band)]};
+    visitBand(*this, band, [&now](const auto& rest, auto&) { now.coefficients = designOf(rest); });
+    return now;
+}
+
+BandChain::Now BandChain::enterMotion(int band)
+{
+    const auto index = static_cast<std::size_t>(band);
+    if (!has(moving, band)) {
+        moving |= 1u << band;
+        const Now now = still(band, 1.0);
+        visitBand(*this, band, [](const auto& rest, auto& g) {
+            using T = decltype(g.steps);
+            g.holdAt(coefficientsOf<std::decay_t<decltype(rest)>, T>(rest), T(1));
+            takeHistoryFrom(g, rest);
+        });
+        return now;
+    }
+    const Motion& m = motions[index];
+    Now now{};
+    visitBand(*this, band, [&](const auto&, const auto& g) {
+        const double t = static_cast<double>(g.steps) * static_cast<double>(g.perStep);
+        const double speed = m.weight.slopeAt(t) * static_cast<double>(g.perStep);
+        now.coefficients = widened(g.now());
+        now.velocity = times(widened(g.delta), speed);
+        now.wet = static_cast<double>(g.wetNow());
+        now.wetVelocity = static_cast<double>(g.wetDelta) * speed;
+        now.point = DesignPoint::between(m.from, m.to, m.weight.at(t));
+    });
+    return now;
+}
+
+// The design a share k / designs of the way along the band's path: the
+// path's own, or, where no stable design is found there, the straight
+// line's point between its ends.
+SectionCoefficients<double> BandChain::designOnPath(int band, int k) const
+{
+    const Motion& m = motions[static_cast<std::size_t>(band)];
+    const SectionCoefficients<double>& end = m.end;
+    if (k >= m.designs) return end;
+    const double s = static_cast<double>(k) / m.designs;
+    const DesignPoint at = DesignPoint::between(m.from, m.to, s);
     if (band == 0 || band == 3) {
-        const ButterworthKernel& rest = band == 0 ? band1 : band4;
-        GlidingButterworth& g = band == 0 ? gliding1 : gliding4;
-        if (!entering) {
-            g.startAt(g.now());
-            return;
-        }
-        g.startAt(coefficientsOf<ButterworthKernel, double>(rest));
-        g.setHistory(rest.history());
-        g.bias = rest.bias;
-        g.wet = 1.0;
+        SectionCoefficients<double> design{};
+        if (butterworthSectionAt(at, design)) return design;
     } else {
-        const PeakingKernel& rest = band == 1 ? band2 : band3;
-        GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
-        if (!entering) {
-            g.startAt(g.now());
+        SectionCoefficients<float> design{};
+        if (bellSectionAt(at, design)) return widened(design);
+    }
+    return plus(m.start, times(minus(end, m.start), s));
+}
+
+void BandChain::startMotion(int band, const Now& now, double wet, int length, int designs,
+                            const SectionCoefficients<double>& end, const DesignPoint& at)
+{
+    Motion& m = motions[static_cast<std::size_t>(band)];
+    m.length = length;
+    m.done = 0;
+    m.designs = designs;
+    m.line = 0;
+    m.from = now.point;
+    m.to = at;
+    m.end = end;
+    m.start = m.lineStart = now.coefficients;
+    m.lineEnd = designOnPath(band, 1);
+    // The weight's first slope keeps the speed the band had, as far as it
+    // lies along the new path, up to the steepest the weight allows; a band
+    // that was still starts still.
+    const Line direction = times(minus(m.lineEnd, m.lineStart), designs);
+    const double wetDirection = wet - now.wet;
+    const double slope = (dot(now.velocity, direction) + now.wetVelocity * wetDirection) * length /
+                         (dot(direction, direction) + wetDirection * wetDirection);
+    m.weight.slope = slope > 0.0 ? std::min(slope, GlideWeight::kSteepest) : 0.0;
+    visitBand(*this, band, [&](const auto&, auto& g) {
+        using T = decltype(g.steps);
+        g.steps = T(0);
+        g.perStep = static_cast<T>(1.0 / length);
+        g.slope = static_cast<T>(m.weight.slope);
+        g.curve2 = static_cast<T>(m.weight.curve2());
+        g.curve3 = static_cast<T>(m.weight.curve3());
+        g.wetFrom = static_cast<T>(now.wet);
+        g.wetDelta = static_cast<T>(wetDirection);
+    });
+    setLine(band);
+}
+
+// The band's line as its section runs it, from + w delta, until the weight
+// reaches the line's end; a line that no sample falls on is passed over.
+void BandChain::setLine(int band)
+{
+    const auto index = static_cast<std::size_t>(band);
+    Motion& m = motions[index];
+    for (;;) {
+        const bool last = m.line + 1 == m.designs;
+        const int end = last ? m.length : m.weight.firstReaching(static_cast<double>(m.line + 1) / m.designs, m.length) - 1;
+        if (last || end > m.done) {
+            const Line delta = times(minus(m.lineEnd, m.lineStart), m.designs);
+            visitBand(*this, band, [&](const auto&, auto& g) {
+                using T = decltype(g.steps);
+                g.from = narrowed<T>(m.lineStart);
+                g.delta = narrowed<T>(delta);
+                g.origin = static_cast<T>(static_cast<double>(m.line) / m.designs);
+            });
+            remaining[index] = end - m.done;
             return;
         }
-        g.startAt(coefficientsOf<PeakingKernel, float>(rest));
-        g.x1 = rest.x1;
-        g.x2 = rest.x2;
-        g.y1 = rest.y1;
-        g.y2 = rest.y2;
-        g.wet = 1.0f;
+        ++m.line;
+        m.lineStart = m.lineEnd;
+        m.lineEnd = designOnPath(band, m.line + 1);
     }
 }
 
-// A moving band's line, from where it starts to the design its kernel now
-// holds, and its share of the output to `targetWet`, over a glide.
-void BandChain::aimMotion(int band, float targetWet)
+void BandChain::glideFrom(int band, const Now& now, double wet)
 {
-    remaining[static_cast<std::size_t>(band)] = kGlideSamples;
-    if (band == 0 || band == 3) {
-        GlidingButterworth& g = band == 0 ? gliding1 : gliding4;
-        g.delta = stepToward(g.from, band == 0 ? band1 : band4);
-        g.wetDelta = (static_cast<double>(targetWet) - g.wet) * (1.0 / kGlideSamples);
-    } else {
-        GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
-        g.delta = stepToward(g.from, band == 1 ? band2 : band3);
-        g.wetDelta = (targetWet - g.wet) * (1.0f / kGlideSamples);
-    }
+    const auto index = static_cast<std::size_t>(band);
+    const double octaves = DesignPoint::distance(now.point, points[index]);
+    SectionCoefficients<double> end{};
+    visitBand(*this, band, [&end](const auto& rest, auto&) { end = designOf(rest); });
+    startMotion(band, now, wet, GlideLengths::glide(octaves, rate), GlideLengths::designs(octaves), end,
+                points[index]);
 }
 
-void BandChain::setEnding(int band, bool stops, bool moves, bool passes)
+void BandChain::fadeFrom(int band, const Now& now, double wet)
+{
+    startMotion(band, now, wet, GlideLengths::fade(rate), 1, now.coefficients, now.point);
+}
+
+// Out along the gain to the bell at 0 dB with the frequency and Q it has
+// now, faded out on the way; then (finishMotions) in again from silence.
+void BandChain::glideOutAndIn(int band, const Now& now)
+{
+    DesignPoint passing = now.point;
+    passing.gainDb = 0.0;
+    SectionCoefficients<float> through{};
+    if (!bellSectionAt(passing, through)) {
+        fadeFrom(band, now, 0.0);
+    } else {
+        const double octaves = DesignPoint::distance(now.point, passing);
+        startMotion(band, now, 0.0, GlideLengths::glide(octaves, rate), GlideLengths::designs(octaves),
+                    widened(through), passing);
+    }
+    setEnding(band, true, true);
+    reentering |= 1u << band;
+    nextSide = (nextSide & ~(1u << band)) | (onSide & 1u << band);
+}
+
+void BandChain::setEnding(int band, bool stops, bool restarts)
 {
     const unsigned bit = 1u << band;
     stopping = stops ? stopping | bit : stopping & ~bit;
-    switching = moves ? switching | bit : switching & ~bit;
-    passing = passes ? passing | bit : passing & ~bit;
+    switching = restarts ? switching | bit : switching & ~bit;
+    reentering &= ~bit;
 }
 
 // Silence in the memory, the bias of a new band, and a gliding section that
-// holds the same; the band's coefficients are already its kernel's.
+// holds the same, its output's share 0; the band's coefficients are already
+// its kernel's.
 void BandChain::startAfresh(int band)
 {
-    switch (band) {
-    case 0:
-    case 3: {
-        ButterworthKernel& rest = band == 0 ? band1 : band4;
+    visitBand(*this, band, [](auto& rest, auto& g) {
+        using T = decltype(g.steps);
         rest.clearMemory();
-        rest.bias = filters::kInitialAlternatingBias;
-        GlidingButterworth& g = band == 0 ? gliding1 : gliding4;
-        g.startAt(coefficientsOf<ButterworthKernel, double>(rest));
-        g.setHistory({0.0, 0.0, 0.0, 0.0});
-        g.bias = rest.bias;
-        g.wet = 0.0;
-        break;
-    }
-    default: {
-        PeakingKernel& rest = band == 1 ? band2 : band3;
-        rest.clearMemory();
-        GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
-        g.startAt(coefficientsOf<PeakingKernel, float>(rest));
-        g.x1 = g.x2 = g.y1 = g.y2 = 0.0f;
-        g.wet = 0.0f;
-        break;
-    }
-    }
+        g.holdAt(coefficientsOf<std::decay_t<decltype(rest)>, T>(rest), T(0));
+        g.x1 = g.x2 = g.y1 = g.y2 = T(0);
+        if constexpr (std::is_same_v<std::decay_t<decltype(rest)>, ButterworthKernel>) {
+            rest.bias = filters::kInitialAlternatingBias;
+            g.bias = rest.bias;
+        }
+    });
     running |= 1u << band;
     moving |= 1u << band;
 }
@@ -353,73 +518,90 @@ auto& restKernel(BandChain& chain, int band)
 
 }  // namespace
 
-// Each change takes the band's coefficients and history first, from the
-// design it runs now, then gives its kernel the design it goes to.
 template <class Design>
-void BandChain::glideTo(int band, const Design& to)
+void BandChain::glideTo(int band, const Design& to, const DesignPoint& at)
 {
-    enterMotion(band);
-    setDesign(restKernel<Design>(*this, band), to);
-    setEnding(band, false, false, false);
-    aimMotion(band, 1.0f);
-}
-
-template <class Design>
-void BandChain::fadeIn(int band, const Design& to, bool side)
-{
-    setDesign(restKernel<Design>(*this, band), to);
-    setSide(band, side);
-    setEnding(band, false, false, false);
-    startAfresh(band);
-    aimMotion(band, 1.0f);
-}
-
-template <class Design>
-void BandChain::fadeOutAndMove(int band, const Design& to)
-{
-    enterMotion(band);
-    setDesign(restKernel<Design>(*this, band), to);
-    setEnding(band, true, true, false);
-    aimMotion(band, 0.0f);
-}
-
-template <class Design>
-void BandChain::glideIn(int band, const Design& through, const Design& to, bool side)
-{
-    setDesign(restKernel<Design>(*this, band), through);
-    setSide(band, side);
-    setEnding(band, false, false, false);
-    startAfresh(band);
-    if (band == 0 || band == 3) {
-        (band == 0 ? gliding1 : gliding4).wet = 1.0;
-    } else {
-        (band == 1 ? gliding2 : gliding3).wet = 1.0f;
+    auto& rest = restKernel<Design>(*this, band);
+    // At rest on this design, or on the way to it: nothing to start.
+    if (!has(stopping, band) && sameDesign(rest, to)) return;
+    const Now now = enterMotion(band);
+    setDesign(rest, to);
+    points[static_cast<std::size_t>(band)] = at;
+    if constexpr (std::is_same_v<Design, PeakingSection>) {
+        constexpr double kOctave = 0.69314718055994531;
+        if (std::fabs(at.logFrequency - now.point.logFrequency) > GlideLengths::kBellSweep * kOctave) {
+            glideOutAndIn(band, now);
+            return;
+        }
     }
-    setDesign(restKernel<Design>(*this, band), to);
-    aimMotion(band, 1.0f);
+    setEnding(band, false, false);
+    glideFrom(band, now, 1.0);
 }
 
 template <class Design>
-void BandChain::glideOut(int band, const Design& through)
+void BandChain::fadeIn(int band, const Design& to, const DesignPoint& at, bool side)
 {
-    enterMotion(band);
+    setDesign(restKernel<Design>(*this, band), to);
+    points[static_cast<std::size_t>(band)] = at;
+    setSide(band, side);
+    setEnding(band, false, false);
+    startAfresh(band);
+    fadeFrom(band, still(band, 0.0), 1.0);
+}
+
+// A restart already waiting takes the new design and signal; its fade out
+// goes on.
+template <class Design>
+void BandChain::fadeOutAndRestart(int band, const Design& to, const DesignPoint& at, bool side)
+{
+    const bool waiting = has(switching, band);
+    const bool reenters = has(reentering, band);
+    if (!waiting) fadeFrom(band, enterMotion(band), 0.0);
+    setDesign(restKernel<Design>(*this, band), to);
+    points[static_cast<std::size_t>(band)] = at;
+    setEnding(band, true, true);
+    if (waiting && reenters) reentering |= 1u << band;
+    nextSide = side ? nextSide | 1u << band : nextSide & ~(1u << band);
+}
+
+template <class Design>
+void BandChain::glideIn(int band, const Design& through, const Design& to, const DesignPoint& at, bool side)
+{
+    DesignPoint passing = at;
+    passing.gainDb = 0.0;
     setDesign(restKernel<Design>(*this, band), through);
-    setEnding(band, true, false, true);
-    aimMotion(band, 1.0f);
+    points[static_cast<std::size_t>(band)] = passing;
+    setSide(band, side);
+    setEnding(band, false, false);
+    startAfresh(band);
+    const Now now = still(band, 1.0);
+    setDesign(restKernel<Design>(*this, band), to);
+    points[static_cast<std::size_t>(band)] = at;
+    glideFrom(band, now, 1.0);
+}
+
+template <class Design>
+void BandChain::glideOut(int band, const Design& through, const DesignPoint& at)
+{
+    const Now now = enterMotion(band);
+    setDesign(restKernel<Design>(*this, band), through);
+    points[static_cast<std::size_t>(band)] = at;
+    setEnding(band, true, false);
+    glideFrom(band, now, 0.0);
 }
 
 void BandChain::fadeOut(int band)
 {
-    enterMotion(band);
-    setEnding(band, true, false, false);
-    aimMotion(band, 0.0f);
+    fadeFrom(band, enterMotion(band), 0.0);
+    setEnding(band, true, false);
 }
 
 template <class Design>
-void BandChain::setAtOnce(int band, const Design& to, bool side, bool freshMemory)
+void BandChain::setAtOnce(int band, const Design& to, const DesignPoint& at, bool side, bool freshMemory)
 {
     const unsigned bit = 1u << band;
     setDesign(restKernel<Design>(*this, band), to);
+    points[static_cast<std::size_t>(band)] = at;
     if (freshMemory) {
         startAfresh(band);
         moving &= ~bit;
@@ -433,19 +615,19 @@ void BandChain::stopAtOnce(int band)
     const unsigned bit = 1u << band;
     running &= ~bit;
     moving &= ~bit;
-    setEnding(band, false, false, false);
+    setEnding(band, false, false);
 }
 
-template void BandChain::glideTo(int, const filters::SosStage&);
-template void BandChain::glideTo(int, const PeakingSection&);
-template void BandChain::fadeIn(int, const filters::SosStage&, bool);
-template void BandChain::fadeIn(int, const PeakingSection&, bool);
-template void BandChain::glideIn(int, const PeakingSection&, const PeakingSection&, bool);
-template void BandChain::glideOut(int, const PeakingSection&);
-template void BandChain::fadeOutAndMove(int, const filters::SosStage&);
-template void BandChain::fadeOutAndMove(int, const PeakingSection&);
-template void BandChain::setAtOnce(int, const filters::SosStage&, bool, bool);
-template void BandChain::setAtOnce(int, const PeakingSection&, bool, bool);
+template void BandChain::glideTo(int, const filters::SosStage&, const DesignPoint&);
+template void BandChain::glideTo(int, const PeakingSection&, const DesignPoint&);
+template void BandChain::fadeIn(int, const filters::SosStage&, const DesignPoint&, bool);
+template void BandChain::fadeIn(int, const PeakingSection&, const DesignPoint&, bool);
+template void BandChain::glideIn(int, const PeakingSection&, const PeakingSection&, const DesignPoint&, bool);
+template void BandChain::glideOut(int, const PeakingSection&, const DesignPoint&);
+template void BandChain::fadeOutAndRestart(int, const filters::SosStage&, const DesignPoint&, bool);
+template void BandChain::fadeOutAndRestart(int, const PeakingSection&, const DesignPoint&, bool);
+template void BandChain::setAtOnce(int, const filters::SosStage&, const DesignPoint&, bool, bool);
+template void BandChain::setAtOnce(int, const PeakingSection&, const DesignPoint&, bool, bool);
 
 void BandChain::settleAndClear()
 {
@@ -454,7 +636,7 @@ void BandChain::settleAndClear()
         if (has(stopping, band)) {
             running &= ~bit;
             if (has(switching, band)) {
-                onSide ^= bit;
+                onSide = (onSide & ~bit) | (nextSide & bit);
                 running |= bit;
             }
         }
@@ -462,7 +644,7 @@ void BandChain::settleAndClear()
     // The biases go on from wherever the glides took them.
     if (has(moving, 0)) band1.bias = gliding1.bias;
     if (has(moving, 3)) band4.bias = gliding4.bias;
-    moving = stopping = switching = passing = 0;
+    moving = stopping = switching = reentering = 0;
     band1.clearMemory();
     band2.clearMemory();
     band3.clearMemory();
@@ -492,21 +674,36 @@ void BandChain::finishMotions()
         const auto index = static_cast<std::size_t>(band);
         if (!has(moving, band) || remaining[index] > 0) continue;
         const unsigned bit = 1u << band;
-        if (has(passing, band)) {
-            // At the design that passes its input: now fade out what is left.
-            passing &= ~bit;
-            enterMotion(band);
-            aimMotion(band, 0.0f);
+        Motion& m = motions[index];
+        if (m.done < m.length) {
+            ++m.line;
+            m.lineStart = m.lineEnd;
+            m.lineEnd = designOnPath(band, m.line + 1);
+            setLine(band);
             continue;
         }
         if (has(stopping, band)) {
             stopping &= ~bit;
             if (has(switching, band)) {
                 switching &= ~bit;
-                onSide ^= bit;
+                onSide = (onSide & ~bit) | (nextSide & bit);
                 buffers[index] = has(onSide, band) ? side_ : mid_;
+                const bool reenters = has(reentering, band);
+                reentering &= ~bit;
                 startAfresh(band);
-                aimMotion(band, 1.0f);
+                Now now = still(band, 0.0);
+                SectionCoefficients<float> through{};
+                now.point.gainDb = 0.0;
+                if (reenters && bellSectionAt(now.point, through)) {
+                    // From silence as the bell at 0 dB, which passes its input.
+                    now.coefficients = widened(through);
+                    now.wet = 1.0;
+                    GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
+                    g.holdAt(through, 1.0f);
+                    glideFrom(band, now, 1.0);
+                } else {
+                    fadeFrom(band, still(band, 0.0), 1.0);
+                }
             } else {
                 running &= ~bit;
                 moving &= ~bit;
@@ -518,12 +715,11 @@ void BandChain::finishMotions()
             GlidingButterworth& g = band == 0 ? gliding1 : gliding4;
             // Where no Direct Form II memory holds the history, the band
             // goes on in Direct Form I with its new design, and tries again
-            // a glide's length later, when its history has moved on.
+            // a little later, when its history has moved on.
             if (!rest.takeHistory(g.history())) {
-                g.startAt(coefficientsOf<ButterworthKernel, double>(rest));
-                g.wet = 1.0;
-                g.wetDelta = 0.0;
-                remaining[index] = kGlideSamples;
+                g.holdAt(coefficientsOf<ButterworthKernel, double>(rest), 1.0);
+                const Now now = still(band, 1.0);
+                startMotion(band, now, 1.0, GlideLengths::atRate(kRetrySamples, rate), 1, now.coefficients, now.point);
                 continue;
             }
             rest.bias = g.bias;
@@ -604,7 +800,9 @@ void BandChain::runMoving(int first, int count)
         glide<Gliding>(*this, first, count);
     }
     for (int band = 0; band < kBandCount; ++band) {
-        if (has(moving, band)) remaining[static_cast<std::size_t>(band)] -= count;
+        if (!has(moving, band)) continue;
+        remaining[static_cast<std::size_t>(band)] -= count;
+        motions[static_cast<std::size_t>(band)].done += count;
     }
     // The bias flips once a sample, in a glide as at rest.
     if (count % 2 != 0) {
@@ -630,6 +828,9 @@ void BandChain::run(int count)
         runMoving(done, stretch);
         done += stretch;
     }
+    // A motion that ended with the block ends now, so that a change before
+    // the next block finds the band where the motion left it.
+    finishMotions();
 }
 
 }  // namespace quorbel

@@ -6,8 +6,8 @@
 //
 // At rest a Butterworth band runs Direct Form II in double and a peaking
 // band Direct Form I in float, the bands' own structures. A band that
-// changes runs a gliding section for kGlideSamples samples instead (a
-// Direct Form I section whose coefficients move in a straight line, in the
+// changes runs a gliding section instead (a Direct Form I section whose
+// coefficients move through designs between the old and the new, in the
 // band's precision) with its history carried in, and its output can fade in
 // from the band's input or out to it. Then it is at rest again with the new
 // design, its memory the one its history gives under the new coefficients.
@@ -15,6 +15,8 @@
 #include <array>
 
 #include "SoundEnginePlugin/ButterworthKernel.h"
+#include "SoundEnginePlugin/DesignPoint.h"
+#include "SoundEnginePlugin/GlideWeight.h"
 #include "SoundEnginePlugin/GlidingKernel.h"
 #include "SoundEnginePlugin/PeakingKernel.h"
 #include "SoundEnginePlugin/PeakingSection.h"
@@ -24,9 +26,9 @@ namespace quorbel {
 
 struct BandChain {
     static constexpr int kBandCount = 4;
-    // 1.3 ms at 48 kHz: short enough to be heard as the change itself, long
-    // enough that the move of the coefficients adds nothing above the audio.
-    static constexpr int kGlideSamples = 64;
+    // A Butterworth band whose history no Direct Form II memory holds yet
+    // tries again this many samples (at 48 kHz) later.
+    static constexpr int kRetrySamples = 64;
 
     ButterworthKernel band1{};
     PeakingKernel band2{};
@@ -34,6 +36,10 @@ struct BandChain {
     ButterworthKernel band4{};
     std::array<float*, kBandCount> buffers{};  // the mid or side buffer of each band
     unsigned running = 0;                       // bit b set: band b + 1 runs
+    // The host's rate, which the motions' lengths follow.
+    double rate = 48000.0;
+    // Where the design each kernel holds sits among its kind's designs.
+    std::array<DesignPoint, kBandCount> points{};
 
     // Each band while it moves; a band is moving exactly while its bit is
     // set, and then it runs its gliding section rather than its kernel.
@@ -42,11 +48,31 @@ struct BandChain {
     GlidingPeaking gliding3{};
     GlidingButterworth gliding4{};
     unsigned moving = 0;
-    std::array<int, kBandCount> remaining{};  // samples left of each moving band's glide
+
+    // A moving band's path: from where it was to the design its kernel now
+    // holds, through `designs` designs spaced evenly in log frequency, gain
+    // and log Q (the last its kernel's own), with a straight line between
+    // each two, travelled by the weight.
+    struct Motion {
+        int length = 0;   // samples of the whole motion
+        int done = 0;     // samples gone
+        int designs = 1;
+        int line = 0;     // the line the band is on, 0 to designs - 1
+        GlideWeight weight{};
+        DesignPoint from{};
+        DesignPoint to{};
+        SectionCoefficients<double> start{};      // the coefficients it started from
+        SectionCoefficients<double> end{};        // and those it ends on
+        SectionCoefficients<double> lineStart{};  // the ends of its line
+        SectionCoefficients<double> lineEnd{};
+    };
+    std::array<Motion, kBandCount> motions{};
+    std::array<int, kBandCount> remaining{};  // samples left on each moving band's line
     unsigned stopping = 0;   // bit b: band b + 1 stops when its fade out ends
-    unsigned switching = 0;  // and then starts afresh on the other signal
-    unsigned passing = 0;    // glides out to a design that passes its input, then fades out
+    unsigned switching = 0;  // and then starts afresh, on the signal in nextSide
+    unsigned reentering = 0; // a bell that then glides in from 0 dB
     unsigned onSide = 0;     // bit b: band b + 1 runs on the side signal
+    unsigned nextSide = 0;
 
     static constexpr bool runsIn(unsigned running, int band) { return (running >> band & 1u) != 0; }
     bool runs(int band) const { return runsIn(running, band); }
@@ -55,36 +81,38 @@ struct BandChain {
     // The block's mid and side buffers, each band given the one it runs on.
     void useBuffers(float* mid, float* side);
 
-    // What a change asks of band `band` (0 to 3). Every one of these is
-    // heard over the next kGlideSamples samples, starting from wherever the
-    // band is now, mid-glide included.
+    // What a change asks of band `band` (0 to 3), `to` being the design it
+    // takes (a SosStage for bands 1 and 4, a PeakingSection for 2 and 3) and
+    // `at` where that design sits. Every one of these starts at the next
+    // sample, from wherever the band is and at the speed it moves, mid-glide
+    // included; see GlideLengths for how long each takes.
     //
-    // The band glides to the design in `to` (a SosStage for bands 1 and 4,
-    // a PeakingSection for 2 and 3), faded fully in.
+    // The band glides to the design, faded fully in. A design bit for bit
+    // the one the band runs, or glides to, starts nothing.
     template <class Design>
-    void glideTo(int band, const Design& to);
-    // The band starts from silence with the design in `to` and fades in.
+    void glideTo(int band, const Design& to, const DesignPoint& at);
+    // The band starts from silence with the design and fades in.
     template <class Design>
-    void fadeIn(int band, const Design& to, bool side);
-    // The band fades out and stops; when `to` is given it then starts
-    // afresh with that design on the other signal and fades in there.
+    void fadeIn(int band, const Design& to, const DesignPoint& at, bool side);
+    // The band fades out, its coefficients held, and then starts afresh with
+    // the design on the signal `side` and fades in (a move between mid and
+    // side, a new shape).
     template <class Design>
-    void fadeOutAndMove(int band, const Design& to);
+    void fadeOutAndRestart(int band, const Design& to, const DesignPoint& at, bool side);
     void fadeOut(int band);
     // A band whose designs include one that passes its input through (a
     // bell at 0 dB) need not fade in: it starts from silence as that design,
     // whose output is then its input, and glides to `to`. Going out, it
-    // glides to `through`; what its memory still holds of the old design
-    // then fades out over another glide's length, and it stops.
+    // glides to `through` while it fades out, and stops.
     template <class Design>
-    void glideIn(int band, const Design& through, const Design& to, bool side);
+    void glideIn(int band, const Design& through, const Design& to, const DesignPoint& at, bool side);
     template <class Design>
-    void glideOut(int band, const Design& through);
+    void glideOut(int band, const Design& through, const DesignPoint& at);
 
     // The same changes, in effect at once: before any audio has been heard
     // there is nothing to glide from.
     template <class Design>
-    void setAtOnce(int band, const Design& to, bool side, bool freshMemory);
+    void setAtOnce(int band, const Design& to, const DesignPoint& at, bool side, bool freshMemory);
     void stopAtOnce(int band);
 
     // Every glide and fade brought to its end, and every memory cleared; the
@@ -104,18 +132,30 @@ struct BandChain {
 private:
     // Bands at rest only, the fast loops; `first` is where in the buffers.
     void runAtRest(int first, int count);
-    // A stretch in which every band in `moving` glides for all of it.
+    // A stretch in which every band in `moving` stays on its line.
     void runMoving(int first, int count);
-    // At the end of a glide: a fade out stops the band (and may move it),
-    // anything else comes to rest, which for a Butterworth band means
-    // finding the Direct Form II memory its history gives.
+    // At the end of a line, the next one; at the end of a motion: a fade out
+    // stops the band (and may start it afresh), anything else comes to rest,
+    // which for a Butterworth band means finding the Direct Form II memory
+    // its history gives.
     void finishMotions();
-    void enterMotion(int band);
-    void aimMotion(int band, float targetWet);
-    // Whether the band stops when its glide ends, starts afresh on the
-    // other signal then, or first fades out from a design that passes its
-    // input.
-    void setEnding(int band, bool stops, bool moves, bool passes);
+    // Where the band is and how fast it moves; a band at rest starts to
+    // move, its history taken from its kernel.
+    struct Now;
+    Now enterMotion(int band);
+    // A band standing at its kernel's design with a share `wet` of the output.
+    Now still(int band, double wet);
+    // A motion from `now` to `end`, which sits at `at`, and to a share `wet`
+    // of the output, over `length` samples through `designs` designs.
+    void startMotion(int band, const Now& now, double wet, int length, int designs,
+                     const SectionCoefficients<double>& end, const DesignPoint& at);
+    void glideFrom(int band, const Now& now, double wet);
+    // A bell's wide step: out to 0 dB where it is, then in from silence.
+    void glideOutAndIn(int band, const Now& now);
+    void fadeFrom(int band, const Now& now, double wet);
+    void setLine(int band);
+    SectionCoefficients<double> designOnPath(int band, int k) const;
+    void setEnding(int band, bool stops, bool restarts);
     void setSide(int band, bool side) { onSide = side ? onSide | 1u << band : onSide & ~(1u << band); }
     void startAfresh(int band);
 

@@ -1,7 +1,8 @@
 #pragma once
 // A band while it changes: a Direct Form I section whose coefficients move
-// in a straight line, one step per sample, and whose output may be mixed
-// with its input by a share that moves the same way. The history is the
+// along a line, by a smooth weight that starts and ends still, and whose
+// output may be mixed with its input by a share that moves by the same
+// weight. The history is the
 // section's last inputs and outputs, which mean the same to any
 // coefficients, so a band can glide from one design to another, or fade in
 // or out, without a step. Butterworth bands glide in double, peaking bands
@@ -32,28 +33,50 @@ struct SectionCoefficients {
 // bands side by side, each lane doing exactly what the scalar does.
 template <typename T>
 struct GlidingRecursion {
-    // The coefficients of sample k of a glide are from + k delta: worked out
-    // at each sample from values that never change during it, which the
-    // loops can leave in memory, rather than summed up in registers.
-    SectionCoefficients<T> from;   // where the glide started
-    SectionCoefficients<T> delta;  // how far it goes at each sample
-    T steps;     // the samples it has gone
+    // The coefficients of sample k of a glide are from + (w - origin) delta,
+    // and the share of the section's output wetFrom + w wetDelta, where w is
+    // the glide's weight (GlideWeight.h) at t = k / length:
+    // w = t (slope + t (curve2 + t curve3)), which rises from 0 to 1 with a
+    // slope of 0 at its end. Worked out at each sample from values that never
+    // change during a stretch, which the loops can leave in memory, rather
+    // than summed up in registers. The line starts at `from` itself, the
+    // design at w = origin: a bell near the unit circle in float is stable by
+    // a few ulps only, which a line written as a far-off point plus w times a
+    // slope would lose to rounding.
+    SectionCoefficients<T> from;   // the stretch's line: its start
+    SectionCoefficients<T> delta;  // and its slope in w
+    T origin;    // w where the line starts
+    T steps;     // the samples the glide has gone
+    T perStep;   // 1 / the glide's length in samples
+    T slope;     // the weight's slope at t = 0, and its other two terms
+    T curve2;
+    T curve3;
     T x1;        // previous input of the section
     T x2;        // the input before x1
     T y1;        // previous output of the section
     T y2;        // the output before y1
-    T wet;       // the share of the section's output in the band's output
-    T wetDelta;  // added before every sample
+    T wetFrom;   // the share of the section's output in the band's output
+    T wetDelta;
+
+    [[gnu::always_inline]] T weight(T s) const
+    {
+        const T t = s * perStep;
+        return t * (slope + t * (curve2 + t * curve3));
+    }
 
     // One sample through the section, its output.
     [[gnu::always_inline]] T advance(T x)
     {
         steps = steps + oneLike(steps);
-        const T b0 = from.b0 + steps * delta.b0;
-        const T b1 = from.b1 + steps * delta.b1;
-        const T b2 = from.b2 + steps * delta.b2;
-        const T a1 = from.a1 + steps * delta.a1;
-        const T a2 = from.a2 + steps * delta.a2;
+        return advanceAt(x, weight(steps) - origin);
+    }
+    [[gnu::always_inline]] T advanceAt(T x, T w)
+    {
+        const T b0 = from.b0 + w * delta.b0;
+        const T b1 = from.b1 + w * delta.b1;
+        const T b2 = from.b2 + w * delta.b2;
+        const T a1 = from.a1 + w * delta.a1;
+        const T a2 = from.a2 + w * delta.a2;
         // The newest output's term last: it is the one the next sample waits for.
         const T y = (((b0 * x + b1 * x1) + b2 * x2) - a2 * y2) - a1 * y1;
         x2 = x1;
@@ -66,26 +89,36 @@ struct GlidingRecursion {
     // The coefficients of the last sample.
     SectionCoefficients<T> now() const
     {
-        return {from.b0 + steps * delta.b0, from.b1 + steps * delta.b1, from.b2 + steps * delta.b2,
-                from.a1 + steps * delta.a1, from.a2 + steps * delta.a2};
+        const T w = weight(steps) - origin;
+        return {from.b0 + w * delta.b0, from.b1 + w * delta.b1, from.b2 + w * delta.b2, from.a1 + w * delta.a1,
+                from.a2 + w * delta.a2};
     }
-    // A glide that starts at `c`, standing still until aimed.
-    void startAt(const SectionCoefficients<T>& c)
+    T wetNow() const { return wetFrom + weight(steps) * wetDelta; }
+
+    // Standing still at `c`, its output's share `wet`, until aimed.
+    void holdAt(const SectionCoefficients<T>& c, T wet)
     {
         from = c;
         delta = {};
         steps = T(0);
+        perStep = T(0);
+        origin = T(0);
+        slope = curve2 = curve3 = T(0);
+        wetFrom = wet;
+        wetDelta = T(0);
     }
 
     // The same, and what the band hands on: x + wet (y - x).
     [[gnu::always_inline]] T advanceFading(T x)
     {
-        wet = wet + wetDelta;
-        const T y = advance(x);
+        steps = steps + oneLike(steps);
+        const T w = weight(steps);
+        const T wet = wetFrom + w * wetDelta;
+        const T y = advanceAt(x, w - origin);
         return x + wet * (y - x);
     }
 
-    bool fades() const { return wet != T(1) || wetDelta != T(0); }
+    bool fades() const { return wetFrom != T(1) || wetDelta != T(0); }
     bool finiteHistory() const { return std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2); }
 };
 

@@ -21,12 +21,17 @@ void loadGlidingLane(GlidingRecursion<Vector>& pair, int lane, const Kernel& ban
     };
     lanes(pair.from, band.from);
     lanes(pair.delta, band.delta);
+    pair.origin[lane] = band.origin;
     pair.steps[lane] = band.steps;
+    pair.perStep[lane] = band.perStep;
+    pair.slope[lane] = band.slope;
+    pair.curve2[lane] = band.curve2;
+    pair.curve3[lane] = band.curve3;
     pair.x1[lane] = band.x1;
     pair.x2[lane] = band.x2;
     pair.y1[lane] = band.y1;
     pair.y2[lane] = band.y2;
-    pair.wet[lane] = band.wet;
+    pair.wetFrom[lane] = band.wetFrom;
     pair.wetDelta[lane] = band.wetDelta;
 }
 
@@ -38,12 +43,17 @@ void storeGlidingLane(const GlidingRecursion<Vector>& pair, int lane, Kernel& ba
     };
     lanes(pair.from, band.from);
     lanes(pair.delta, band.delta);
+    band.origin = pair.origin[lane];
     band.steps = pair.steps[lane];
+    band.perStep = pair.perStep[lane];
+    band.slope = pair.slope[lane];
+    band.curve2 = pair.curve2[lane];
+    band.curve3 = pair.curve3[lane];
     band.x1 = pair.x1[lane];
     band.x2 = pair.x2[lane];
     band.y1 = pair.y1[lane];
     band.y2 = pair.y2[lane];
-    band.wet = pair.wet[lane];
+    band.wetFrom = pair.wetFrom[lane];
     band.wetDelta = pair.wetDelta[lane];
 }
 
@@ -60,12 +70,17 @@ Pair pairOf(const Kernel& first, const Kernel& second)
     pair.delta = {both(first.delta.b0, second.delta.b0), both(first.delta.b1, second.delta.b1),
                   both(first.delta.b2, second.delta.b2), both(first.delta.a1, second.delta.a1),
                   both(first.delta.a2, second.delta.a2)};
+    pair.origin = both(first.origin, second.origin);
     pair.steps = both(first.steps, second.steps);
+    pair.perStep = both(first.perStep, second.perStep);
+    pair.slope = both(first.slope, second.slope);
+    pair.curve2 = both(first.curve2, second.curve2);
+    pair.curve3 = both(first.curve3, second.curve3);
     pair.x1 = both(first.x1, second.x1);
     pair.x2 = both(first.x2, second.x2);
     pair.y1 = both(first.y1, second.y1);
     pair.y2 = both(first.y2, second.y2);
-    pair.wet = both(first.wet, second.wet);
+    pair.wetFrom = both(first.wetFrom, second.wetFrom);
     pair.wetDelta = both(first.wetDelta, second.wetDelta);
     return pair;
 }

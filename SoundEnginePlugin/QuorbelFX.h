@@ -60,7 +60,10 @@ private:
     // Tells the chain what band `band` (0 to 3) is to do now; `renewed`: its
     // objects are new, which a change taken at once starts from silence.
     template <class Design>
-    void RetargetBand(int band, bool runs, bool side, const Design& design, bool renewed);
+    void RetargetBand(int band, bool runs, bool side, const Design& design, const DesignPoint& at, bool renewed);
+    // Where a band's design sits, for the glides through designs.
+    static DesignPoint ButterworthPoint(const ButterworthBand& band);
+    DesignPoint PeakingPoint(const BandSettings& settings) const;
 
     // False, with nothing obtained kept, when a buffer the block needs is missing.
     bool EncodeMidSide(const AkAudioBuffer& buffer, AkUInt32 frames);

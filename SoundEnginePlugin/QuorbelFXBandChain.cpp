@@ -37,28 +37,50 @@ bool QuorbelFX::DesignPeakingBand(int slot, const BandSettings& settings)
     return section->hasStableCoefficients();
 }
 
+// The processing filter's own values, clamped as it designs them; a low or
+// high pass has no gain, and no Butterworth design a Q.
+DesignPoint QuorbelFX::ButterworthPoint(const ButterworthBand& band)
+{
+    if (!band.isComplete()) return {};
+    const filters::ParamVector params = band.processingFilter->currentParams();
+    const ButterworthBand::ParamPlaces& at = band.places;
+    const double gain = at.gain != -1 ? params[static_cast<std::size_t>(at.gain)] : 0.0;
+    return DesignPoint::of(band.processingFilter->shape(), params[static_cast<std::size_t>(at.sampleRate)],
+                           params[static_cast<std::size_t>(at.frequency)], gain, 1.0);
+}
+
+DesignPoint QuorbelFX::PeakingPoint(const BandSettings& settings) const
+{
+    return DesignPoint::of(filters::FilterShape::LowPass, static_cast<double>(static_cast<float>(sampleRate_)),
+                           settings.frequencyHz, settings.gainDb, settings.q);
+}
+
 void QuorbelFX::ConfigureChainAtOnce()
 {
     chain_ = BandChain{};
+    chain_.rate = sampleRate_;
     heard_ = false;
     const EqSettings& s = applied_;
     for (int slot = 0; slot < 2; ++slot) {
         const BandSettings settings = bandSettings(s, slot == 0 ? 1 : 4);
         const ButterworthBand& band = butterworthBands_[static_cast<std::size_t>(slot)];
         if (settings.on() && HasStage(band)) {
-            chain_.setAtOnce(slot == 0 ? 0 : 3, band.stages->stages[0], settings.onSide(), true);
+            chain_.setAtOnce(slot == 0 ? 0 : 3, band.stages->stages[0], ButterworthPoint(band), settings.onSide(),
+                             true);
         }
     }
     for (int slot = 0; slot < 2; ++slot) {
         const BandSettings settings = bandSettings(s, slot + 2);
         if (DesignPeakingBand(slot, settings)) {
-            chain_.setAtOnce(slot + 1, *peakingSections_[static_cast<std::size_t>(slot)], settings.onSide(), true);
+            chain_.setAtOnce(slot + 1, *peakingSections_[static_cast<std::size_t>(slot)], PeakingPoint(settings),
+                             settings.onSide(), true);
         }
     }
 }
 
 template <class Design>
-void QuorbelFX::RetargetBand(int band, bool runs, bool side, const Design& design, bool renewed)
+void QuorbelFX::RetargetBand(int band, bool runs, bool side, const Design& design, const DesignPoint& at,
+                             bool renewed)
 {
     BandChain& c = chain_;
     if (!heard_) {
@@ -67,25 +89,28 @@ void QuorbelFX::RetargetBand(int band, bool runs, bool side, const Design& desig
             return;
         }
         const bool fresh = renewed || !c.runs(band) || c.has(c.onSide, band) != side;
-        c.setAtOnce(band, design, side, fresh);
+        c.setAtOnce(band, design, at, side, fresh);
         return;
     }
     if (!c.runs(band)) {
-        if (runs) c.fadeIn(band, design, side);
+        if (runs) c.fadeIn(band, design, at, side);
         return;
     }
     if (!runs) {
         if (!c.has(c.stopping, band) || c.has(c.switching, band)) c.fadeOut(band);
         return;
     }
-    if (c.has(c.onSide, band) != side) {
-        c.fadeOutAndMove(band, design);
+    // Another shape, the other signal, or a restart already waiting: the
+    // band fades out as it is and in again as it becomes. No glide runs
+    // between two shapes, whose straight line could pass through loud filters.
+    if (renewed || c.has(c.switching, band) || c.has(c.onSide, band) != side) {
+        c.fadeOutAndRestart(band, design, at, side);
         return;
     }
-    c.glideTo(band, design);
+    c.glideTo(band, design, at);
 }
 
-template void QuorbelFX::RetargetBand(int, bool, bool, const filters::SosStage&, bool);
-template void QuorbelFX::RetargetBand(int, bool, bool, const PeakingSection&, bool);
+template void QuorbelFX::RetargetBand(int, bool, bool, const filters::SosStage&, const DesignPoint&, bool);
+template void QuorbelFX::RetargetBand(int, bool, bool, const PeakingSection&, const DesignPoint&, bool);
 
 }  // namespace quorbel

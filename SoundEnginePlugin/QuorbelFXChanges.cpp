@@ -27,7 +27,7 @@ void QuorbelFX::UpdateButterworthBand(int slot, const BandSettings& before, cons
     ButterworthBand& band = butterworthBands_[static_cast<std::size_t>(slot)];
     const int chained = slot == 0 ? 0 : 3;
     if (!after.on()) {
-        if (before.on()) RetargetBand(chained, false, after.onSide(), filters::SosStage{}, false);
+        if (before.on()) RetargetBand(chained, false, after.onSide(), filters::SosStage{}, DesignPoint{}, false);
         return;
     }
 
@@ -48,7 +48,8 @@ void QuorbelFX::UpdateButterworthBand(int slot, const BandSettings& before, cons
         return;
     }
     const bool runs = HasStage(band);
-    RetargetBand(chained, runs, after.onSide(), runs ? band.stages->stages[0] : filters::SosStage{}, renewed);
+    RetargetBand(chained, runs, after.onSide(), runs ? band.stages->stages[0] : filters::SosStage{},
+                 ButterworthPoint(band), renewed);
 }
 
 // A bell at 0 dB passes its input through, so a bell switched on or off, or
@@ -78,11 +79,11 @@ void QuorbelFX::UpdatePeakingBand(int slot, const BandSettings& before, const Ba
     if (heard_ && runs && !chain_.runs(chained)) {
         const PeakingSection through = PassingBell(after);
         if (through.hasStableCoefficients()) {
-            chain_.glideIn(chained, through, *section, after.onSide());
+            chain_.glideIn(chained, through, *section, PeakingPoint(after), after.onSide());
             return;
         }
     }
-    RetargetBand(chained, runs, after.onSide(), runs ? *section : PeakingSection{}, false);
+    RetargetBand(chained, runs, after.onSide(), runs ? *section : PeakingSection{}, PeakingPoint(after), false);
 }
 
 // A band that runs glides out through its own frequency and Q at 0 dB.
@@ -90,12 +91,14 @@ void QuorbelFX::StopPeakingBand(int chained, const BandSettings& before)
 {
     const bool stopping = chain_.has(chain_.stopping, chained) && !chain_.has(chain_.switching, chained);
     if (!heard_ || !chain_.runs(chained) || stopping) {
-        RetargetBand(chained, false, before.onSide(), PeakingSection{}, false);
+        RetargetBand(chained, false, before.onSide(), PeakingSection{}, DesignPoint{}, false);
         return;
     }
     const PeakingSection through = PassingBell(before);
     if (before.on() && through.hasStableCoefficients() && !chain_.has(chain_.switching, chained)) {
-        chain_.glideOut(chained, through);
+        BandSettings passing = before;
+        passing.gainDb = 0.0f;
+        chain_.glideOut(chained, through, PeakingPoint(passing));
     } else {
         chain_.fadeOut(chained);
     }

@@ -138,9 +138,9 @@ int main(int argc, char** argv)
     ratio("BM_ExecuteDefault/64", "BM_Bound/1024", 1.6);
     ratio("BM_ExecuteDefault/256", "BM_Bound/1024", 1.25);
     ratio("BM_ExecuteDefault/1024", "BM_Bound/1024", kNoGoal);
-    ratio("BM_ExecuteAutomated/64", "BM_ExecuteDefault/64", 2.5);
-    ratio("BM_ExecuteAutomated/256", "BM_ExecuteDefault/256", 1.6);
-    ratio("BM_ExecuteAutomated/1024", "BM_ExecuteDefault/1024", 1.25);
+    ratio("BM_ExecuteAutomated/64", "BM_ExecuteDefault/64", 2.2);
+    ratio("BM_ExecuteAutomated/256", "BM_ExecuteDefault/256", 1.5);
+    ratio("BM_ExecuteAutomated/1024", "BM_ExecuteDefault/1024", 1.2);
     ratio("BM_ExecuteSilenceTail/default/1024", "BM_ExecuteDefault/1024", 1.2);
     ratio("BM_ExecuteSilenceTail/split/1024", "BM_ExecuteSplit/1024", 1.2);
     ratio("BM_ExecuteSilenceTail/peaking/1024", "BM_ExecutePeaking/1024", 1.2);

@@ -126,7 +126,7 @@ BENCHMARK(BM_BandChain)->Arg(64)->Arg(256)->Arg(1024);
 
 // The same four bands gliding, each toward a design a little off its own,
 // as after a change of every band: the glides aimed, and the loop that runs
-// the first 64 samples of a block after such a change.
+// the 64 samples of a block after such a change.
 void BM_BandChainGliding(benchmark::State& state)
 {
     filters::PlainFilter<ButterworthHighShelfDesign> processing1;
@@ -145,20 +145,33 @@ void BM_BandChainGliding(benchmark::State& state)
     std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 5);
     BandChain chain;
     chain.useBuffers(samples.data(), samples.data());
-    chain.setAtOnce(0, processing1.core().chain.stages[0], false, true);
-    chain.setAtOnce(1, section2, false, true);
-    chain.setAtOnce(2, section3, false, true);
-    chain.setAtOnce(3, processing4.core().chain.stages[0], false, true);
+    const filters::SosStage first1 = processing1.core().chain.stages[0];
+    const filters::SosStage first4 = processing4.core().chain.stages[0];
+    const PeakingSection first2 = section2;
+    const PeakingSection first3 = section3;
+    const auto point = [](double f, double g, double q) {
+        return DesignPoint::of(filters::FilterShape::LowShelf, kSampleRate, f, g, q);
+    };
+    chain.setAtOnce(0, first1, point(5000.0, 3.0, 1.0), false, true);
+    chain.setAtOnce(1, first2, point(1000.0, 3.0, 1.0), false, true);
+    chain.setAtOnce(2, first3, point(500.0, -3.0, 1.0), false, true);
+    chain.setAtOnce(3, first4, point(120.0, -3.0, 1.0), false, true);
     designBand(processing1, holder1, 5100.0, 3.0);
     designBand(processing4, holder4, 125.0, -3.0);
     section2.updateCoefficients(3.5f, 1000.0f, 1.0f, static_cast<float>(kSampleRate));
     section3.updateCoefficients(-3.5f, 500.0f, 1.0f, static_cast<float>(kSampleRate));
+    const filters::SosStage second1 = processing1.core().chain.stages[0];
+    const filters::SosStage second4 = processing4.core().chain.stages[0];
+    // Each round aims every band at the other design, as automation moving
+    // every block does: the glides begin again from where they are.
+    bool toSecond = true;
     for (auto _ : state) {
-        chain.glideTo(0, processing1.core().chain.stages[0]);
-        chain.glideTo(1, section2);
-        chain.glideTo(2, section3);
-        chain.glideTo(3, processing4.core().chain.stages[0]);
+        chain.glideTo(0, toSecond ? second1 : first1, point(toSecond ? 5100.0 : 5000.0, 3.0, 1.0));
+        chain.glideTo(1, toSecond ? section2 : first2, point(1000.0, toSecond ? 3.5 : 3.0, 1.0));
+        chain.glideTo(2, toSecond ? section3 : first3, point(500.0, toSecond ? -3.5 : -3.0, 1.0));
+        chain.glideTo(3, toSecond ? second4 : first4, point(toSecond ? 125.0 : 120.0, -3.0, 1.0));
         chain.run(static_cast<int>(samples.size()));
+        toSecond = !toSecond;
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

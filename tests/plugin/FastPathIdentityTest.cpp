@@ -102,15 +102,24 @@ public:
         };
         stage(g.from, 1.0);
         stage(g.delta, 1e-6);
-        g.steps = static_cast<T>(below(64));
+        // Somewhere along a motion of 128 to 512 samples, its weight's first
+        // slope anywhere the weight allows.
+        const int length = 128 + below(385);
+        const double slope = uniform(0.0, 3.0);
+        g.steps = static_cast<T>(below(length));
+        g.origin = static_cast<T>(uniform(0.0, 1.0));
+        g.perStep = static_cast<T>(1.0 / length);
+        g.slope = static_cast<T>(slope);
+        g.curve2 = static_cast<T>(3.0 - 2.0 * slope);
+        g.curve3 = static_cast<T>(slope - 2.0);
         g.x1 = static_cast<T>(state());
         g.x2 = static_cast<T>(state());
         g.y1 = static_cast<T>(state());
         g.y2 = static_cast<T>(state());
         // Steady half the time, fading the other half.
         const bool steady = below(2) == 0;
-        g.wet = steady ? T(1) : static_cast<T>(uniform(0, 1));
-        g.wetDelta = steady ? T(0) : static_cast<T>(uniform(-1e-3, 1e-3));
+        g.wetFrom = steady ? T(1) : static_cast<T>(uniform(0, 1));
+        g.wetDelta = steady ? T(0) : static_cast<T>(uniform(-0.5, 0.5));
         if constexpr (std::is_same_v<Gliding, GlidingButterworth>) g.bias = pick<double>({1e-8, -1e-8});
         return g;
     }
@@ -222,7 +231,7 @@ void runOneAfterAnother(BandChain& chain, int count)
     const auto sameGlide = [](const auto& a, const auto& b) {
         return sameValue(a.from.b0, b.from.b0) && sameValue(a.from.a1, b.from.a1) && sameValue(a.steps, b.steps) &&
                sameValue(a.x1, b.x1) && sameValue(a.x2, b.x2) && sameValue(a.y1, b.y1) && sameValue(a.y2, b.y2) &&
-               sameValue(a.wet, b.wet);
+               sameValue(a.wetFrom, b.wetFrom) && sameValue(a.perStep, b.perStep);
     };
     if (!sameGlide(actual.gliding1, expected.gliding1) || !sameValue(actual.gliding1.bias, expected.gliding1.bias) ||
         !sameGlide(actual.gliding2, expected.gliding2) || !sameGlide(actual.gliding3, expected.gliding3) ||

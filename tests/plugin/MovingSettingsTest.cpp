@@ -133,8 +133,6 @@ TEST(MovingSettings, ClosedFormSectionsGiveTheWorkedStages)
 // ---- Moving settings against a reference -------------------------------------
 
 constexpr AkPluginParamID kEnables[] = {0, 6, 11, 16};
-constexpr int kGlide = 64;  // samples a change takes to arrive
-
 enum class Kind { LowPass, HighPass, LowShelf, HighShelf, Peaking };
 
 float typeCode(Kind kind)
@@ -159,106 +157,167 @@ struct BandSetting {
     float frequencyHz, gainDb, q;
 };
 
-Biquad designed(const BandSetting& s, double fs)
+// How a change moves, at 48 kHz (the rate the reference runs at): a glide
+// takes 128 samples for a step of an octave (12 dB, or a factor 2 in Q,
+// counting as an octave), 128 times the square root of a smaller step's size
+// (at least 32), and 32 more for each further octave; a fade 128.
+// A glide passes through 3 designs per octave of its step (at least 1, at
+// most 48), spaced evenly in log frequency, dB and log Q, with straight
+// lines between them; its weight is w(t) = 3 t^2 - 2 t^3 + s t (1 - t)^2.
+constexpr double kRate = 48000.0;
+constexpr double kLn2 = 0.69314718055994531;
+
+struct Point {
+    double logF, gainDb, logQ;
+};
+
+bool hasGain(Kind kind) { return kind != Kind::LowPass && kind != Kind::HighPass; }
+
+Point pointOf(const BandSetting& s)
 {
-    switch (s.kind) {
+    return {std::log(double(s.frequencyHz)), hasGain(s.kind) ? double(s.gainDb) : 0.0,
+            s.kind == Kind::Peaking ? std::log(double(s.q)) : 0.0};
+}
+
+double octaves(const Point& a, const Point& b)
+{
+    return std::max({std::fabs(b.logF - a.logF) / kLn2, std::fabs(b.gainDb - a.gainDb) / 12.0,
+                     std::fabs(b.logQ - a.logQ) / kLn2});
+}
+
+Biquad designAt(Kind kind, const Point& p)
+{
+    switch (kind) {
     case Kind::LowPass:
-        return lowPass(fs, s.frequencyHz);
+        return lowPass(kRate, std::exp(p.logF));
     case Kind::HighPass:
-        return highPass(fs, s.frequencyHz);
+        return highPass(kRate, std::exp(p.logF));
     case Kind::LowShelf:
-        return lowShelf(fs, s.frequencyHz, s.gainDb);
+        return lowShelf(kRate, std::exp(p.logF), p.gainDb);
     case Kind::HighShelf:
-        return highShelf(fs, s.frequencyHz, s.gainDb);
+        return highShelf(kRate, std::exp(p.logF), p.gainDb);
     case Kind::Peaking:
         break;
     }
-    return peaking(fs, s.frequencyHz, s.gainDb, s.q);
+    return peaking(kRate, std::exp(p.logF), p.gainDb, std::exp(p.logQ));
 }
 
-Biquad lerpStep(const Biquad& from, const Biquad& to)
+Biquad along(const Biquad& a, const Biquad& b, double s)
 {
-    return {(to.b0 - from.b0) / kGlide, (to.b1 - from.b1) / kGlide, (to.b2 - from.b2) / kGlide,
-            (to.a1 - from.a1) / kGlide, (to.a2 - from.a2) / kGlide};
+    return {a.b0 + (b.b0 - a.b0) * s, a.b1 + (b.b1 - a.b1) * s, a.b2 + (b.b2 - a.b2) * s, a.a1 + (b.a1 - a.a1) * s,
+            a.a2 + (b.a2 - a.a2) * s};
+}
+
+double dot(const Biquad& a, const Biquad& b)
+{
+    return a.b0 * b.b0 + a.b1 * b.b1 + a.b2 * b.b2 + a.a1 * b.a1 + a.a2 * b.a2;
+}
+
+Biquad difference(const Biquad& a, const Biquad& b)
+{
+    return {a.b0 - b.b0, a.b1 - b.b1, a.b2 - b.b2, a.a1 - b.a1, a.a2 - b.a2};
 }
 
 // One band as a change should sound, sample by sample, Direct Form I in
-// double: a band that stays on and on its signal moves its coefficients in a
-// straight line to the new design over kGlide samples, from wherever they
-// are; a band switched on starts from silence and its output fades in from
-// its input over kGlide samples; one switched off fades out and stops; one
-// moved between mid and side fades out there, then starts afresh on the
-// other signal and fades in. Before the first block every change is at once.
+// double. A band that stays on, on its signal and its shape, glides from
+// where it is, at the speed it moves, to the new design; a bell stepped
+// across more than two octaves glides out to 0 dB and fades, then in again
+// from silence. A band switched on starts from silence and fades in; one
+// switched off fades out and stops (a bell glides to 0 dB as it fades); one
+// moved between mid and side, or given another shape, fades out, then starts
+// afresh and fades in. Before the first block every change is at once.
 class ReferenceBand {
 public:
-    // A setting sent its value again is no change.
-    void change(const BandSetting& s, double fs)
+    void change(const BandSetting& s, double)
     {
         if (last_ && std::memcmp(&*last_, &s, sizeof s) == 0) return;
         const std::optional<BandSetting> previous = last_;
         last_ = s;
-        const Biquad design = designed(s, fs);
         if (!heard_) {
-            if (running_ != s.on || side_ != s.side) clearHistory();
+            if (running_ != s.on || side_ != s.side || kind_ != s.kind) clearHistory();
             running_ = s.on;
             side_ = s.side;
-            now_ = target_ = design;
+            kind_ = s.kind;
+            point_ = pointOf(s);
+            now_ = target_ = designAt(s.kind, point_);
             wet_ = 1.0;
             return;
         }
-        // A bell passes its input through at 0 dB: one switched on starts
-        // there from silence and glides to its gain; one switched off glides
-        // to 0 dB at its frequency and Q, then fades out and stops.
         if (!running_) {
-            if (s.on && s.kind == Kind::Peaking) {
-                start(designed(atZeroDb(s), fs), s.side);
-                wet_ = 1.0;
-                target_ = design;
-                aim(1.0);
-            } else if (s.on) {
-                start(design, s.side);
+            if (!s.on) return;
+            kind_ = s.kind;
+            side_ = s.side;
+            targetPoint_ = pointOf(s);
+            target_ = designAt(kind_, targetPoint_);
+            if (s.kind == Kind::Peaking) {
+                enterFromZeroDb();
+            } else {
+                startAfresh();
+                fade(0.0, 1.0);
             }
             return;
         }
         if (!s.on) {
-            if (s.kind == Kind::Peaking && !switching_ && !stopping_) {
-                stopping_ = passing_ = true;
-                target_ = designed(atZeroDb(*previous), fs);
-                aim(1.0);
-            } else if (!stopping_ || switching_) {
+            if (stopping_ && !switching_) return;
+            if (kind_ == Kind::Peaking && !switching_) {
+                Point passing = pointOf(*previous);
+                passing.gainDb = 0.0;
                 stopping_ = true;
-                switching_ = passing_ = false;
-                aim(0.0);
+                switching_ = reentering_ = false;
+                glide(passing, designAt(Kind::Peaking, passing), 0.0);
+            } else {
+                stopping_ = true;
+                switching_ = reentering_ = false;
+                fade(wet_, 0.0);
             }
             return;
         }
-        target_ = design;
-        passing_ = false;
-        if (s.side != side_) {
+        const Point at = pointOf(s);
+        const Biquad design = designAt(s.kind, at);
+        if (switching_ || s.side != side_ || s.kind != kind_) {
+            // Out as it is, in afresh as it becomes; a restart under way
+            // takes the new settings.
+            if (!switching_) fade(wet_, 0.0);
             stopping_ = switching_ = true;
-            aim(0.0);
+            nextSide_ = s.side;
+            nextKind_ = s.kind;
+            targetPoint_ = at;
+            target_ = design;
             return;
         }
-        stopping_ = switching_ = false;
-        aim(1.0);
+        if (!stopping_ && std::memcmp(&design, &target_, sizeof design) == 0) return;
+        stopping_ = false;
+        targetPoint_ = at;
+        target_ = design;
+        if (kind_ == Kind::Peaking && std::fabs(at.logF - pointNow().logF) > 2.0 * kLn2) {
+            Point passing = pointNow();
+            passing.gainDb = 0.0;
+            stopping_ = switching_ = reentering_ = true;
+            nextSide_ = side_;
+            nextKind_ = kind_;
+            const Point to = targetPoint_;
+            const Biquad toDesign = target_;
+            glide(passing, designAt(Kind::Peaking, passing), 0.0);
+            targetPoint_ = to;
+            target_ = toDesign;
+            return;
+        }
+        glide(at, design, 1.0);
     }
 
     void heard() { heard_ = true; }
-
-    static BandSetting atZeroDb(BandSetting s)
-    {
-        s.gainDb = 0.0f;
-        return s;
-    }
 
     void step(double& mid, double& side)
     {
         if (!running_) return;
         double& x = side_ ? side : mid;
-        if (remaining_ > 0) {
-            now_ = {now_.b0 + delta_.b0, now_.b1 + delta_.b1, now_.b2 + delta_.b2, now_.a1 + delta_.a1,
-                    now_.a2 + delta_.a2};
-            wet_ += wetDelta_;
+        if (moving_) {
+            ++done_;
+            const double w = weight(double(done_) / length_);
+            const int lines = int(knots_.size()) - 1;
+            const int line = std::min(lines - 1, int(std::floor(w * lines)));
+            now_ = along(knots_[line], knots_[line + 1], (w - double(line) / lines) * lines);
+            wet_ = wetFrom_ + w * (wetTo_ - wetFrom_);
         }
         const double y = now_.b0 * x + now_.b1 * x1_ + now_.b2 * x2_ - now_.a1 * y1_ - now_.a2 * y2_;
         x2_ = x1_;
@@ -266,45 +325,127 @@ public:
         y2_ = y1_;
         y1_ = y;
         x = x + wet_ * (y - x);
-        if (remaining_ > 0 && --remaining_ == 0) {
-            now_ = target_;
-            if (passing_) {
-                passing_ = false;
-                aim(0.0);
-            } else if (!stopping_) {
-                wet_ = 1.0;
-            } else if (switching_) {
-                start(target_, !side_);
-            } else {
-                running_ = stopping_ = false;
-            }
-        }
+        if (moving_ && done_ == length_) finish();
     }
 
 private:
-    void aim(double wet)
+    double weight(double t) const { return 3 * t * t - 2 * t * t * t + slope_ * t * (1 - t) * (1 - t); }
+    double weightSlope(double t) const { return 6 * t - 6 * t * t + slope_ * (1 - 4 * t + 3 * t * t); }
+
+    Point pointNow() const
     {
-        delta_ = lerpStep(now_, target_);
-        wetDelta_ = (wet - wet_) / kGlide;
-        remaining_ = kGlide;
+        if (!moving_) return point_;
+        const double w = weight(double(done_) / length_);
+        return {from_.logF + (to_.logF - from_.logF) * w, from_.gainDb + (to_.gainDb - from_.gainDb) * w,
+                from_.logQ + (to_.logQ - from_.logQ) * w};
     }
-    void start(const Biquad& design, bool side)
+
+    // A motion from where the band is to `end` at `at`, through designs
+    // along the way, or, fading, nowhere; the share of the band's output to `wet`.
+    void start(const Point& at, const Biquad& end, double wet, int length, int designs)
+    {
+        // The speed of the band now.
+        Biquad velocity{};
+        double wetVelocity = 0.0;
+        if (moving_) {
+            const double t = double(done_) / length_;
+            const double w = weight(t);
+            const int lines = int(knots_.size()) - 1;
+            const int line = std::min(lines - 1, int(std::floor(w * lines)));
+            const double speed = weightSlope(t) / length_;
+            const Biquad d = difference(knots_[line + 1], knots_[line]);
+            velocity = {d.b0 * lines * speed, d.b1 * lines * speed, d.b2 * lines * speed, d.a1 * lines * speed,
+                        d.a2 * lines * speed};
+            wetVelocity = (wetTo_ - wetFrom_) * speed;
+        }
+        from_ = pointNow();
+        to_ = at;
+        knots_.assign(1, now_);
+        for (int k = 1; k < designs; ++k) {
+            const double s = double(k) / designs;
+            knots_.push_back(designAt(kind_, {from_.logF + (to_.logF - from_.logF) * s,
+                                              from_.gainDb + (to_.gainDb - from_.gainDb) * s,
+                                              from_.logQ + (to_.logQ - from_.logQ) * s}));
+        }
+        knots_.push_back(end);
+        const Biquad direction = difference(knots_[1], knots_[0]);
+        const double wetDirection = wet - wet_;
+        const double along = (dot(velocity, direction) * designs + wetVelocity * wetDirection) * length;
+        const double norm = dot(direction, direction) * designs * designs + wetDirection * wetDirection;
+        slope_ = along / norm > 0 ? std::min(3.0, along / norm) : 0.0;
+        wetFrom_ = wet_;
+        wetTo_ = wet;
+        length_ = length;
+        done_ = 0;
+        moving_ = true;
+    }
+    void glide(const Point& at, const Biquad& end, double wet)
+    {
+        const double d = std::min(16.0, octaves(pointNow(), at));
+        start(at, end, wet, int(std::lround(d < 1 ? std::max(32.0, 128 * std::sqrt(d)) : 128 + 32 * (d - 1))),
+              std::clamp(int(std::ceil(d * 3)), 1, 48));
+    }
+    void fade(double from, double to)
+    {
+        wet_ = from;
+        const Point here = pointNow();
+        const Biquad now = now_;
+        start(here, now, to, 128, 1);
+    }
+    void finish()
+    {
+        moving_ = false;
+        point_ = to_;
+        now_ = knots_.back();
+        wet_ = wetTo_;
+        if (!stopping_) return;
+        stopping_ = false;
+        if (!switching_) {
+            running_ = false;
+            return;
+        }
+        switching_ = false;
+        side_ = nextSide_;
+        kind_ = nextKind_;
+        if (reentering_) {
+            reentering_ = false;
+            enterFromZeroDb();
+            return;
+        }
+        startAfresh();
+        fade(0.0, 1.0);
+    }
+    // From silence with the target's design, at rest.
+    void startAfresh()
     {
         clearHistory();
         running_ = true;
-        stopping_ = switching_ = passing_ = false;
-        side_ = side;
-        now_ = target_ = design;
+        moving_ = stopping_ = switching_ = reentering_ = false;
+        point_ = targetPoint_;
+        now_ = target_;
         wet_ = 0.0;
-        aim(1.0);
+    }
+    // From silence as the bell at 0 dB with the target's frequency and Q,
+    // which passes its input, gliding to the target.
+    void enterFromZeroDb()
+    {
+        startAfresh();
+        point_.gainDb = 0.0;
+        now_ = designAt(Kind::Peaking, point_);
+        wet_ = 1.0;
+        glide(targetPoint_, target_, 1.0);
     }
     void clearHistory() { x1_ = x2_ = y1_ = y2_ = 0.0; }
 
     std::optional<BandSetting> last_;
-    Biquad now_{}, target_{}, delta_{};
-    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0, wet_ = 1, wetDelta_ = 0;
-    int remaining_ = 0;
-    bool heard_ = false, running_ = false, side_ = false, stopping_ = false, switching_ = false, passing_ = false;
+    Kind kind_ = Kind::Peaking, nextKind_ = Kind::Peaking;
+    Point point_{}, targetPoint_{}, from_{}, to_{};
+    Biquad now_{}, target_{};
+    std::vector<Biquad> knots_;
+    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0, wet_ = 1, wetFrom_ = 1, wetTo_ = 1, slope_ = 0;
+    int length_ = 0, done_ = 0;
+    bool heard_ = false, running_ = false, side_ = false, nextSide_ = false, moving_ = false, stopping_ = false,
+         switching_ = false, reentering_ = false;
 };
 
 // A band whose settings follow a schedule: the others are off.
@@ -312,12 +453,11 @@ struct Schedule {
     const char* name;
     BandIds band;
     std::function<BandSetting(std::size_t frame, std::size_t frames)> at;  // before the block at `frame`
-    // A glide adds nothing above the input's own floor, -94 dB here; a fade
-    // of the band's output is a 64-sample ramp, whose spectrum reaches
-    // higher.
-    double clickBoundDb = -85.0;
 };
-constexpr double kFadeClickBoundDb = -65.0;
+// A glide or a fade adds next to nothing above the input's own floor, -94
+// dB here. A straight 64-sample line between the coefficients, or a
+// straight 64-sample fade, reached -66 to -77 dB.
+constexpr double kClickBoundDb = -85.0;
 
 // Every 1024 frames, the first setting or the second by turns.
 std::function<BandSetting(std::size_t, std::size_t)> jumps(BandSetting a, BandSetting b)
@@ -471,15 +611,15 @@ const std::vector<Schedule>& schedules()
         {"band 3 peaking +6 dB at 400 Hz jumping Q 1 / 8", kBand3,
          jumps({true, false, Kind::Peaking, 400, 6, 1}, {true, false, Kind::Peaking, 400, 6, 8})},
         {"band 4 high pass switched on and off", kBand4,
-         jumps(kHighPass300, {false, false, Kind::HighPass, 300, 0, 1}), kFadeClickBoundDb},
+         jumps(kHighPass300, {false, false, Kind::HighPass, 300, 0, 1})},
         {"band 2 peaking switched on and off", kBand2,
          jumps({true, false, Kind::Peaking, 700, 9, 1}, {false, false, Kind::Peaking, 700, 9, 1})},
         {"band 1 low pass 2 kHz and high shelf +6 dB by turns", kBand1,
          jumps({true, false, Kind::LowPass, 2000, 6, 1}, {true, false, Kind::HighShelf, 2000, 6, 1})},
         {"band 1 low shelf +9 dB moved between mid and side", kBand1,
-         jumps({true, false, Kind::LowShelf, 250, 9, 1}, {true, true, Kind::LowShelf, 250, 9, 1}), kFadeClickBoundDb},
+         jumps({true, false, Kind::LowShelf, 250, 9, 1}, {true, true, Kind::LowShelf, 250, 9, 1})},
         {"band 3 peaking moved between mid and side", kBand3,
-         jumps({true, true, Kind::Peaking, 800, -9, 2}, {true, false, Kind::Peaking, 800, -9, 2}), kFadeClickBoundDb},
+         jumps({true, true, Kind::Peaking, 800, -9, 2}, {true, false, Kind::Peaking, 800, -9, 2})},
     };
     return all;
 }
@@ -559,10 +699,216 @@ TEST(MovingSettings, NoChangeClicks)
 {
     for (const Schedule& schedule : schedules()) {
         Render effect;
-        renderSchedule(schedule, 1024, 96000, true, effect, nullptr);
-        const double db = std::max(clickDb(effect.left), clickDb(effect.right));
-        EXPECT_LT(db, schedule.clickBoundDb) << schedule.name;
-        if (std::getenv("QUORBEL_SWEEP_PRINT") != nullptr) std::printf("%-52s click %6.1f dB\n", schedule.name, db);
+        for (const AkUInt16 blockFrames : {1024, 64}) {
+            renderSchedule(schedule, blockFrames, 96000, true, effect, nullptr);
+            const double db = std::max(clickDb(effect.left), clickDb(effect.right));
+            EXPECT_LT(db, kClickBoundDb) << schedule.name << ", blocks of " << blockFrames;
+            if (std::getenv("QUORBEL_SWEEP_PRINT") != nullptr) {
+                std::printf("%-52s blocks of %4u: click %6.1f dB\n", schedule.name, unsigned(blockFrames), db);
+            }
+        }
+    }
+}
+
+// Every kind of move, jumping every 1024 frames, at blocks of 1024 and 64
+// frames, against its own static floor: the same measure with either
+// setting held. A move whose floor is at or below -90 dB clicks at -85 dB
+// or below; one with a higher floor (the measure's noise, not the move)
+// stays within 5 dB of it.
+struct ClickCase {
+    const char* name;
+    BandIds band;
+    BandSetting a, b;
+};
+
+const ClickCase kClickCases[] = {
+    {"band 4 low pass 2 / 8 kHz", kBand4, {true, false, Kind::LowPass, 2000, 0, 1}, {true, false, Kind::LowPass, 8000, 0, 1}},
+    {"band 4 high pass 150 / 300 Hz", kBand4, kHighPass150, kHighPass300},
+    {"band 1 low pass 100 Hz / 10 kHz", kBand1, {true, false, Kind::LowPass, 100, 0, 1}, {true, false, Kind::LowPass, 10000, 0, 1}},
+    {"band 1 high pass 20 Hz / 2 kHz", kBand1, {true, false, Kind::HighPass, 20, 0, 1}, {true, false, Kind::HighPass, 2000, 0, 1}},
+    {"band 4 low shelf +12 dB 100 Hz / 1 kHz", kBand4, {true, false, Kind::LowShelf, 100, 12, 1}, {true, false, Kind::LowShelf, 1000, 12, 1}},
+    {"band 4 high shelf -12 dB 500 Hz / 5 kHz", kBand4, {true, false, Kind::HighShelf, 500, -12, 1}, {true, false, Kind::HighShelf, 5000, -12, 1}},
+    {"band 1 low shelf at 300 Hz -12 / +12 dB", kBand1, {true, false, Kind::LowShelf, 300, -12, 1}, {true, false, Kind::LowShelf, 300, 12, 1}},
+    {"band 4 high shelf at 2 kHz -24 / +24 dB", kBand4, {true, false, Kind::HighShelf, 2000, -24, 1}, {true, false, Kind::HighShelf, 2000, 24, 1}},
+    {"band 2 bell at 1 kHz -12 / +12 dB", kBand2, {true, false, Kind::Peaking, 1000, -12, 1}, {true, false, Kind::Peaking, 1000, 12, 1}},
+    {"band 3 bell +12 dB at 100 Hz / 3 kHz", kBand3, {true, false, Kind::Peaking, 100, 12, 1}, {true, false, Kind::Peaking, 3000, 12, 1}},
+    {"band 3 bell +12 dB at 500 Hz / 1 kHz", kBand3, {true, false, Kind::Peaking, 500, 12, 2}, {true, false, Kind::Peaking, 1000, 12, 2}},
+    {"band 2 bell +9 dB at 1 kHz, Q 0.5 / 8", kBand2, {true, false, Kind::Peaking, 1000, 9, 0.5f}, {true, false, Kind::Peaking, 1000, 9, 8}},
+    {"band 4 high pass 300 Hz on / off", kBand4, kHighPass300, {false, false, Kind::HighPass, 300, 0, 1}},
+    {"band 1 low pass 2 kHz on / off", kBand1, {true, false, Kind::LowPass, 2000, 0, 1}, {false, false, Kind::LowPass, 2000, 0, 1}},
+    {"band 1 low shelf +9 dB at 250 Hz on / off", kBand1, {true, false, Kind::LowShelf, 250, 9, 1}, {false, false, Kind::LowShelf, 250, 9, 1}},
+    {"band 4 high shelf -9 dB at 3 kHz on / off", kBand4, {true, false, Kind::HighShelf, 3000, -9, 1}, {false, false, Kind::HighShelf, 3000, -9, 1}},
+    {"band 2 bell +12 dB at 300 Hz, Q 1, on / off", kBand2, {true, false, Kind::Peaking, 300, 12, 1}, {false, false, Kind::Peaking, 300, 12, 1}},
+    {"band 3 bell -12 dB at 2 kHz, Q 4, on / off", kBand3, {true, false, Kind::Peaking, 2000, -12, 4}, {false, false, Kind::Peaking, 2000, -12, 4}},
+    {"band 2 bell +9 dB at 1 kHz moved mid / side", kBand2, {true, false, Kind::Peaking, 1000, 9, 1}, {true, true, Kind::Peaking, 1000, 9, 1}},
+    {"band 4 low pass 4 kHz moved mid / side", kBand4, {true, false, Kind::LowPass, 4000, 0, 1}, {true, true, Kind::LowPass, 4000, 0, 1}},
+    {"band 1 low pass 2 kHz / high shelf +6 dB", kBand1, {true, false, Kind::LowPass, 2000, 6, 1}, {true, false, Kind::HighShelf, 2000, 6, 1}},
+    {"band 4 high pass 200 Hz / low shelf +6 dB", kBand4, {true, false, Kind::HighPass, 200, 6, 1}, {true, false, Kind::LowShelf, 200, 6, 1}},
+};
+
+TEST(MovingSettings, EveryKindOfMoveClicksNoMoreThanItsFloorAllows)
+{
+    const auto clickOf = [](const ClickCase& c, const BandSetting& a, const BandSetting& b, AkUInt16 blockFrames) {
+        Render effect;
+        renderSchedule({c.name, c.band, jumps(a, b)}, blockFrames, 96000, true, effect, nullptr);
+        return std::max(clickDb(effect.left), clickDb(effect.right));
+    };
+    for (const ClickCase& c : kClickCases) {
+        const double floor = std::max(clickOf(c, c.a, c.a, 1024), clickOf(c, c.b, c.b, 1024));
+        // The measure itself: a band held still adds nothing above 4 kHz
+        // that the input (-96 dB there) does not bring.
+        EXPECT_LT(floor, -80.0) << c.name;
+        const double bound = floor <= -90.0 ? -85.0 : floor + 5.0;
+        for (const AkUInt16 blockFrames : {1024, 64}) {
+            const double db = clickOf(c, c.a, c.b, blockFrames);
+            EXPECT_LE(db, bound) << c.name << ", blocks of " << blockFrames << ", floor " << floor;
+            if (std::getenv("QUORBEL_SWEEP_PRINT") != nullptr) {
+                std::printf("%-48s blocks of %4u: click %6.1f dB, floor %6.1f dB\n", c.name, unsigned(blockFrames), db,
+                            floor);
+            }
+        }
+    }
+}
+
+// ---- Changes that change nothing ------------------------------------------
+
+// A setting that does not reach a band's design leaves the output bit for
+// bit as it was, however it moves: the same render with and without it.
+TEST(MovingSettings, ASettingThatReachesNoDesignChangesNoOutputBit)
+{
+    const struct {
+        const char* name;
+        BandIds band;
+        float type;
+        AkPluginParamID moved;
+        float from, to;
+    } cases[] = {
+        {"band 4 gain of a high pass", kBand4, 2.0f, kBand4.gain, 0.0f, 12.0f},
+        {"band 1 gain of a low pass", kBand1, 0.0f, kBand1.gain, -24.0f, 24.0f},
+        {"band 1 Q of a low shelf", kBand1, 3.0f, kBand1.q, 1.0f, 8.0f},
+        {"band 4 Q of a high shelf", kBand4, 1.0f, kBand4.q, 0.1f, 10.0f},
+        {"band 4 Q of a high pass", kBand4, 2.0f, kBand4.q, 0.5f, 4.0f},
+        {"band 1 type code 1 and 4, both a high shelf", kBand1, 1.0f, kBand1.type, 1.0f, 4.0f},
+        {"band 4 cutoff past the top of the range", kBand4, 0.0f, kBand4.frequency, 30000.0f, 25000.0f},
+        {"band 2 channel 0 and 2, both mid", kBand2, 0.0f, kBand2.channel, 0.0f, 2.0f},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> outputs[2];
+        for (int moving = 0; moving < 2; ++moving) {
+            QuorbelSession host;
+            ASSERT_TRUE(host.start(48000));
+            for (const AkPluginParamID enable : kEnables) host.set(enable, enable == c.band.enabled ? 1.0f : 0.0f);
+            if (c.band.type != 0xFFFF) host.set(c.band.type, c.type);
+            host.set(c.band.frequency, 1000.0f);
+            host.set(c.band.gain, 6.0f);
+            host.set(c.moved, c.from);
+            for (unsigned block = 0; block < 40; ++block) {
+                // Automation every block, one end and the other by turns.
+                if (moving == 1) host.set(c.moved, block % 2 == 0 ? c.to : c.from);
+                HostBlock samples = HostBlock::noise(2, 64, 64, 100 + block);
+                host.execute(samples);
+                for (const float v : samples.samples()) outputs[moving].push_back(v);
+            }
+        }
+        EXPECT_EQ(std::memcmp(outputs[0].data(), outputs[1].data(), outputs[0].size() * sizeof(float)), 0) << c.name;
+    }
+}
+
+// ---- How long a move takes to arrive ----------------------------------------
+
+// The level of a tone through the band, in dB, from the outputs for its sine
+// and its cosine: their squares sum to the square of its amplitude at every
+// sample, with no window to smear it. The first sample from `from` on at
+// which the level has gone 90 % of the way in dB from before the change to
+// long after it.
+std::size_t arrival(const std::vector<double>& sine, const std::vector<double>& cosine, std::size_t from)
+{
+    std::vector<double> level(sine.size());
+    for (std::size_t i = 0; i < sine.size(); ++i) {
+        level[i] = 10.0 * std::log10(std::max(sine[i] * sine[i] + cosine[i] * cosine[i], 1e-30));
+    }
+    const double before = level[from - 1];
+    const double after = level.back();
+    const double mark = before + 0.9 * (after - before);
+    for (std::size_t i = from; i < level.size(); ++i) {
+        if ((after > before && level[i] >= mark) || (after < before && level[i] <= mark)) return i - from;
+    }
+    return level.size();
+}
+
+constexpr std::size_t kToneFrames = 19200, kToneChange = 9600;
+
+double tone(double hz, std::size_t i, bool cosine)
+{
+    const double angle = 2.0 * kPi * hz * double(i) / 48000.0;
+    return 0.5 * (cosine ? std::cos(angle) : std::sin(angle));
+}
+
+// The band's output for a tone on mid, the setting changed at kToneChange;
+// and the same band switched at once there in the reference's own section.
+std::vector<double> toneThroughEffect(const BandIds& band, const BandSetting& a, const BandSetting& b, double hz,
+                                      bool cosine)
+{
+    QuorbelSession host;
+    if (!host.start(48000)) return {};
+    for (const AkPluginParamID enable : kEnables) host.set(enable, 0.0f);
+    std::vector<double> out;
+    for (std::size_t start = 0; start < kToneFrames; start += 64) {
+        sendSettings(host, band, start < kToneChange ? a : b);
+        HostBlock block(2, 64, 64);
+        for (std::size_t i = 0; i < 64; ++i) {
+            block.channel(0)[i] = block.channel(1)[i] = static_cast<float>(tone(hz, start + i, cosine));
+        }
+        host.execute(block);
+        for (std::size_t i = 0; i < 64; ++i) out.push_back(block.channel(0)[i]);
+    }
+    return out;
+}
+
+std::vector<double> toneSwitchedAtOnce(const BandSetting& a, const BandSetting& b, double hz, bool cosine)
+{
+    DirectForm1 form;
+    std::vector<double> out;
+    for (std::size_t i = 0; i < kToneFrames; ++i) {
+        const double x = tone(hz, i, cosine);
+        const BandSetting& s = i < kToneChange ? a : b;
+        out.push_back(s.on ? form.step(designAt(s.kind, pointOf(s)), x) : x);
+    }
+    return out;
+}
+
+TEST(MovingSettings, AMoveArrivesSoonAfterASwitchAtOnceWould)
+{
+    // Milliseconds allowed after the switch at once: 3 for a step of up to
+    // an octave, 12 dB or a factor 2 in Q, 1 more per further octave; 12 for
+    // a band switched on or off.
+    const struct {
+        const char* name;
+        BandIds band;
+        BandSetting a, b;
+        double toneHz, allowedMs;
+    } cases[] = {
+        {"low pass 4 to 2 kHz, at 3 kHz", kBand4, {true, false, Kind::LowPass, 4000, 0, 1}, {true, false, Kind::LowPass, 2000, 0, 1}, 3000, 3},
+        {"high pass 300 to 600 Hz, at 400 Hz", kBand1, {true, false, Kind::HighPass, 300, 0, 1}, {true, false, Kind::HighPass, 600, 0, 1}, 400, 3},
+        {"low shelf at 200 Hz 0 to +12 dB, at 100 Hz", kBand1, {true, false, Kind::LowShelf, 200, 0, 1}, {true, false, Kind::LowShelf, 200, 12, 1}, 100, 3},
+        {"bell at 1 kHz 0 to +12 dB", kBand2, {true, false, Kind::Peaking, 1000, 0, 2}, {true, false, Kind::Peaking, 1000, 12, 2}, 1000, 3},
+        {"bell +12 dB at 1.2 kHz, Q 1 to 2, at 2 kHz", kBand3, {true, false, Kind::Peaking, 1200, 12, 1}, {true, false, Kind::Peaking, 1200, 12, 2}, 2000, 3},
+        {"low pass 8 to 1 kHz, at 1.5 kHz", kBand4, {true, false, Kind::LowPass, 8000, 0, 1}, {true, false, Kind::LowPass, 1000, 0, 1}, 1500, 5},
+        {"low pass 16 kHz to 500 Hz, at 1 kHz", kBand4, {true, false, Kind::LowPass, 16000, 0, 1}, {true, false, Kind::LowPass, 500, 0, 1}, 1000, 7},
+        {"high pass 300 Hz switched on, at 200 Hz", kBand4, {false, false, Kind::HighPass, 300, 0, 1}, kHighPass300, 200, 12},
+        {"bell +12 dB at 1 kHz switched off", kBand2, {true, false, Kind::Peaking, 1000, 12, 1}, {false, false, Kind::Peaking, 1000, 12, 1}, 1000, 12},
+    };
+    for (const auto& c : cases) {
+        const std::size_t glide = arrival(toneThroughEffect(c.band, c.a, c.b, c.toneHz, false),
+                                          toneThroughEffect(c.band, c.a, c.b, c.toneHz, true), kToneChange);
+        const std::size_t atOnce = arrival(toneSwitchedAtOnce(c.a, c.b, c.toneHz, false),
+                                           toneSwitchedAtOnce(c.a, c.b, c.toneHz, true), kToneChange);
+        const double laterMs = (double(glide) - double(atOnce)) / 48.0;
+        EXPECT_LE(laterMs, c.allowedMs) << c.name;
+        if (std::getenv("QUORBEL_SWEEP_PRINT") != nullptr) {
+            std::printf("%-48s arrives %5.2f ms after the switch, which takes %5.2f ms\n", c.name, laterMs,
+                        double(atOnce) / 48.0);
+        }
     }
 }
 

@@ -1,0 +1,93 @@
+#pragma once
+// Where a band's design sits among the designs of its kind: the values a
+// glide moves through, log frequency, gain in dB and log Q, each of which
+// changes the sound about evenly along its range; and how long a glide
+// between two points takes, and through how many designs.
+
+#include <algorithm>
+#include <cmath>
+
+#include "filters/FilterShape.h"
+
+namespace quorbel {
+
+struct DesignPoint {
+    filters::FilterShape shape = filters::FilterShape::LowPass;  // Butterworth bands; unread for bells
+    double rate = 0.0;          // the rate the band designs at
+    double logFrequency = 0.0;  // natural logarithms
+    double gainDb = 0.0;
+    double logQ = 0.0;
+
+    static DesignPoint of(filters::FilterShape shape, double rate, double frequencyHz, double gainDb, double q)
+    {
+        // A bell's section is the same for -f and -Q together: the path runs
+        // through magnitudes.
+        return {shape, rate, std::log(std::fabs(frequencyHz)), gainDb, std::log(std::fabs(q))};
+    }
+    double frequencyHz() const { return std::exp(logFrequency); }
+    double q() const { return std::exp(logQ); }
+
+    // The point a share `s` of the way from `a` to `b`.
+    static DesignPoint between(const DesignPoint& a, const DesignPoint& b, double s)
+    {
+        return {b.shape, b.rate, a.logFrequency + (b.logFrequency - a.logFrequency) * s,
+                a.gainDb + (b.gainDb - a.gainDb) * s, a.logQ + (b.logQ - a.logQ) * s};
+    }
+
+    // A step's size in octaves, counting 12 dB or a factor of 2 in Q as an
+    // octave; the biggest of the three. Not finite when a point is not.
+    static double distance(const DesignPoint& a, const DesignPoint& b)
+    {
+        constexpr double kOctave = 0.69314718055994531;
+        return std::max({std::fabs(b.logFrequency - a.logFrequency) / kOctave, std::fabs(b.gainDb - a.gainDb) / 12.0,
+                         std::fabs(b.logQ - a.logQ) / kOctave});
+    }
+};
+
+// The lengths of a band's motions, in samples at 48 kHz; at another rate
+// they last as long in time.
+struct GlideLengths {
+    // A step of an octave; a smaller one, as automation sends from block to
+    // block, takes this times the square root of its size in octaves, at
+    // least kShortestGlide: a glide's click grows with its size and falls
+    // with the square of its length.
+    static constexpr int kOctaveGlide = 128;
+    static constexpr int kShortestGlide = 32;
+    // Each further octave of a wider step.
+    static constexpr int kPerFurtherOctave = 32;
+    // Beyond this many octaves a step takes no longer (10 Hz to 22 kHz is 11).
+    static constexpr double kWidestStep = 16.0;
+    // A fade in or out: switched on or off, moved between mid and side, a
+    // new shape (a fade out, then a fade in).
+    static constexpr int kFade = 128;
+    // Designs per octave along a glide's path; below a third of an octave a
+    // glide is one line between its ends.
+    static constexpr double kDesignsPerOctave = 3.0;
+    static constexpr int kMostDesigns = 48;
+    // A bell stepped across more octaves than this glides out to 0 dB where
+    // it is and in again from silence where it goes, rather than sweeping:
+    // a boosted resonance swept fast down the octaves rings ever louder, its
+    // ringing kept while each of its cycles grows longer.
+    static constexpr double kBellSweep = 2.0;
+
+    static int atRate(double samplesAt48k, double rate)
+    {
+        const double samples = std::round(samplesAt48k * rate / 48000.0);
+        return static_cast<int>(std::clamp(samples, 8.0, 65536.0));
+    }
+    static double widthOf(double octaves) { return std::isfinite(octaves) ? std::min(octaves, kWidestStep) : 0.0; }
+    static int glide(double octaves, double rate)
+    {
+        const double width = widthOf(octaves);
+        const double samples = width < 1.0 ? std::max<double>(kShortestGlide, kOctaveGlide * std::sqrt(width))
+                                            : kOctaveGlide + kPerFurtherOctave * (width - 1.0);
+        return atRate(samples, rate);
+    }
+    static int designs(double octaves)
+    {
+        return std::clamp(static_cast<int>(std::ceil(widthOf(octaves) * kDesignsPerOctave)), 1, kMostDesigns);
+    }
+    static int fade(double rate) { return atRate(kFade, rate); }
+};
+
+}  // namespace quorbel
