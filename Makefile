@@ -14,7 +14,7 @@ BUILD_WEB      := build-web
 FUZZ_SECONDS   ?= 60
 
 .PHONY: help setup configure-build build debug test test-debug test-sanitize bench test-budget fuzz clean windows test-windows arm64 test-arm64 demo \
-  studio test-web bench-web lv2 install-lv2 test-lv2 windows-lv2 test-windows-lv2
+  studio test-web bench-web lv2 install-lv2 test-lv2 windows-lv2 test-windows-lv2 plugins install-plugins test-plugins
 
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/; BUILD_TYPE=..., CMAKE_OPTIONS=-DNAME=VALUE reconfigure it"
@@ -37,6 +37,9 @@ help:
 	@echo "make test-lv2       the bundle in real LV2 hosts (lv2apply, lilv, jalv, lv2info, serdi) against quorbel render"
 	@echo "make windows-lv2    the same bundle with quorbel_lv2.dll, in $(BUILD_WINDOWS)/Quorbel.lv2/"
 	@echo "make test-windows-lv2  that DLL under Wine against the Linux bundle, bit for bit"
+	@echo "make plugins        the DAW plug-ins in $(BUILD)/plugins/: Quorbel.vst3, Quorbel.clap, Quorbel.lv2, quorbel-jack"
+	@echo "make install-plugins  copy them into ~/.vst3/, ~/.clap/, ~/.lv2/"
+	@echo "make test-plugins   each format in hosts of our own against quorbel render, bit for bit"
 	@echo "make clean          remove every build folder"
 
 setup:
@@ -212,6 +215,26 @@ test-windows-lv2: windows-lv2
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_lv2_descriptor_render
 	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS) --target quorbel_lv2_descriptor_render
 	tests/lv2/compare-windows.sh $(BUILD) $(BUILD_WINDOWS)
+
+# The DAW plug-ins on DPF, configured into $(BUILD)/ beside everything else
+# (with the LV2 packages too: the tests host the LV2 build through lilv).
+plugins: setup
+	@scripts/setup lv2 plugins
+	$(call configure-build,-DQUORBEL_BUILD_PLUGINS=ON -DQUORBEL_BUILD_LV2=ON)
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_plugins
+
+VST3_USER_DIR ?= $(HOME)/.vst3
+CLAP_USER_DIR ?= $(HOME)/.clap
+install-plugins: plugins
+	@for pair in $(VST3_USER_DIR):Quorbel.vst3 $(CLAP_USER_DIR):Quorbel.clap $(LV2_USER_DIR):Quorbel.lv2; do \
+	  dir=$${pair%%:*}; name=$${pair##*:}; mkdir -p $$dir && \
+	  rm -rf $$dir/$$name.new && cp -R $(BUILD)/plugins/$$name $$dir/$$name.new && \
+	  rm -rf $$dir/$$name && mv $$dir/$$name.new $$dir/$$name && echo "installed $$dir/$$name" || exit 1; \
+	done
+
+test-plugins: plugins
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel Quorbel quorbel_plugin_tests
+	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L plugins
 
 clean:
 	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ) $(BUILD_WINDOWS) $(BUILD_ARM64) $(BUILD_WEB)

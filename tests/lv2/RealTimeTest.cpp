@@ -196,7 +196,7 @@ namespace quorbel::lv2test {
 // used up, and null when nothing is left.
 TEST(RealTimePool, ReusesBlocksByClassAndRefusesWhenFull)
 {
-    lv2::RealTimePool pool(1024);
+    plugins::RealTimePool pool(1024);
     EXPECT_EQ(pool.reserved(), 1024u);
     void* a = pool.allocate(100);  // a 128-byte block
     void* b = pool.allocate(1);    // 32
