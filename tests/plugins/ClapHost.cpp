@@ -124,6 +124,16 @@ public:
         pending_.events.push_back(event);
     }
 
+    void setWhileStopped(std::uint32_t index, float value) override
+    {
+        set(index, value, 0);
+        const clap_input_events_t events = pending_.input();
+        clap_output_events_t sink{};
+        sink.try_push = [](const clap_output_events_t*, const clap_event_header_t*) { return true; };
+        params_->flush(plugin_, &events, &sink);
+        pending_.events.clear();
+    }
+
     double value(std::uint32_t index) override
     {
         double v = 0.0;
@@ -174,7 +184,7 @@ public:
         process.audio_outputs_count = 1;
         process.in_events = &events;
         process.out_events = &sink;
-        plugin_->process(plugin_, &process);
+        callPlugin([&] { plugin_->process(plugin_, &process); });
         pending_.events.clear();
         position_ += frames;
     }
@@ -199,10 +209,11 @@ public:
         ByteStream stream{state, 0};
         clap_istream_t in{};
         in.ctx = &stream;
-        // A few bytes at a time, as a host reading a file might hand them over.
+        // As much as asked for, as hosts hand over a session's bytes held in
+        // memory: DPF 1.6 misreads a state handed over in short pieces.
         in.read = [](const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
             auto& source = *static_cast<ByteStream*>(s->ctx);
-            const std::size_t count = std::min<std::size_t>({size, source.bytes.size() - source.read, 7});
+            const std::size_t count = std::min<std::size_t>(size, source.bytes.size() - source.read);
             std::memcpy(buffer, source.bytes.data() + source.read, count);
             source.read += count;
             return static_cast<int64_t>(count);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/HeapWatch.h"
 #include "tests/support/WavFiles.h"
 
 namespace quorbel::plugintest {
@@ -41,6 +42,10 @@ public:
     // The parameter at `index` (the plug-in's own numbering) set to
     // `value`, sent with the next block at frame `offset` within it.
     virtual void set(std::uint32_t index, float value, std::uint32_t offset = 0) = 0;
+    // The parameter set as a host sets it while the plug-in is not
+    // processing (a bypassed or suspended plug-in): CLAP's params flush, an
+    // LV2 port written with no run, VST3's controller alone.
+    virtual void setWhileStopped(std::uint32_t index, float value) = 0;
     // What the host reads back as the parameter's value.
     virtual double value(std::uint32_t index) = 0;
     virtual ParameterInfo info(std::uint32_t index) = 0;
@@ -53,6 +58,35 @@ public:
 
     virtual std::vector<std::uint8_t> saveState() = 0;
     virtual bool loadState(const std::vector<std::uint8_t>& state) = 0;
+
+    // From now on the heap watch is armed around the plug-in's processing
+    // call alone (none of this host's own work), and what it sees is added up.
+    void watchHeap() { watching_ = true; }
+    std::size_t heapCallsInProcessing() const { return heapCalls_; }
+    // The first call the watch saw, and its size.
+    const validation::heapwatch::Sighting& firstHeapCall() const { return first_; }
+
+protected:
+    template <class Call>
+    void callPlugin(Call&& call)
+    {
+        if (!watching_) {
+            call();
+            return;
+        }
+        {
+            validation::heapwatch::Armed armed;
+            call();
+        }
+        const validation::heapwatch::Sighting seen = validation::heapwatch::lastSighting();
+        if (heapCalls_ == 0 && seen.calls > 0) first_ = seen;
+        heapCalls_ += seen.calls;
+    }
+
+private:
+    bool watching_ = false;
+    std::size_t heapCalls_ = 0;
+    validation::heapwatch::Sighting first_;
 };
 
 // The built plug-in of that format, activated at `sampleRate` for blocks of

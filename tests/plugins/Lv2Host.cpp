@@ -117,6 +117,8 @@ public:
         controls_[port(index)] = index == plugins::kBypassParameter ? 1.0f - value : value;
     }
 
+    void setWhileStopped(std::uint32_t index, float value) override { set(index, value, 0); }
+
     double value(std::uint32_t index) override
     {
         const float v = controls_[port(index)];
@@ -177,7 +179,7 @@ public:
         lilv_instance_connect_port(instance_, portOf_["lv2_audio_in_2"], const_cast<float*>(inRight));
         lilv_instance_connect_port(instance_, portOf_["lv2_audio_out_1"], outLeft);
         lilv_instance_connect_port(instance_, portOf_["lv2_audio_out_2"], outRight);
-        lilv_instance_run(instance_, frames);
+        callPlugin([&] { lilv_instance_run(instance_, frames); });
     }
 
     // The state as a host writes it in a session: lilv's Turtle of the

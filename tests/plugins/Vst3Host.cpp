@@ -85,7 +85,7 @@ struct Changes {
     const v3_param_changes_cpp* vtable;
     std::vector<Queue> queues;
 
-    Changes() : vtable(functions()) { queues.reserve(64); }
+    Changes() : vtable(functions()) { queues.reserve(4096); }
 
     Queue& queueFor(v3_param_id id)
     {
@@ -123,7 +123,9 @@ struct Changes {
     }
 };
 
-// A byte stream over a vector, read a few bytes at a time.
+// A byte stream over a vector, read as much as asked for, as hosts hand over
+// a project's bytes held in memory (DPF 1.6 misreads a state handed over in
+// short pieces).
 struct ByteStream {
     struct Table : v3_funknown {
         v3_bstream stream;
@@ -144,8 +146,7 @@ struct ByteStream {
             t.stream.read = [](void* self, void* buffer, int32_t size, int32_t* read) -> v3_result {
                 auto* s = static_cast<ByteStream*>(self);
                 const std::size_t count =
-                    std::min<std::size_t>({static_cast<std::size_t>(std::max(size, 0)), s->bytes.size() - s->position,
-                                           std::size_t{7}});
+                    std::min<std::size_t>(static_cast<std::size_t>(std::max(size, 0)), s->bytes.size() - s->position);
                 std::memcpy(buffer, s->bytes.data() + s->position, count);
                 s->position += count;
                 if (read != nullptr) *read = static_cast<int32_t>(count);
@@ -262,6 +263,8 @@ public:
             fail("the controller lists no \"Band 1 on\"");
             return;
         }
+        const int32_t count = v3_cpp_obj(controller_)->get_parameter_count(controller_);
+        for (int32_t id = 0; id < count; ++id) output_.queueFor(static_cast<v3_param_id>(id)).points.reserve(4);
 
         v3_speaker_arrangement stereo = V3_SPEAKER_L | V3_SPEAKER_R;
         v3_cpp_obj(processor_)->set_bus_arrangements(processor_, &stereo, 1, &stereo, 1);
@@ -308,6 +311,13 @@ public:
         const v3_param_id id = firstId_ + index;
         const double normalised = v3_cpp_obj(controller_)->plain_parameter_to_normalised(controller_, id, value);
         input_.queueFor(id).points.emplace_back(static_cast<int32_t>(offset), normalised);
+        v3_cpp_obj(controller_)->set_parameter_normalised(controller_, id, normalised);
+    }
+
+    void setWhileStopped(std::uint32_t index, float value) override
+    {
+        const v3_param_id id = firstId_ + index;
+        const double normalised = v3_cpp_obj(controller_)->plain_parameter_to_normalised(controller_, id, value);
         v3_cpp_obj(controller_)->set_parameter_normalised(controller_, id, normalised);
     }
 
@@ -358,7 +368,8 @@ public:
         v3_audio_bus_buffers outputs{};
         outputs.num_channels = 2;
         outputs.channel_buffers_32 = out;
-        Changes output;
+        // Room for every parameter's output points, made before the call.
+        for (Queue& queue : output_.queues) queue.points.clear();
         v3_process_data data{};
         data.process_mode = V3_REALTIME;
         data.symbolic_sample_size = V3_SAMPLE_32;
@@ -368,8 +379,8 @@ public:
         data.inputs = &inputs;
         data.outputs = &outputs;
         data.input_params = reinterpret_cast<v3_param_changes**>(&input_);
-        data.output_params = reinterpret_cast<v3_param_changes**>(&output);
-        v3_cpp_obj(processor_)->process(processor_, &data);
+        data.output_params = reinterpret_cast<v3_param_changes**>(&output_);
+        callPlugin([&] { v3_cpp_obj(processor_)->process(processor_, &data); });
         input_.queues.clear();
     }
 
@@ -426,6 +437,7 @@ private:
     double sampleRate_ = 48000.0;
     v3_param_id firstId_ = 0;
     Changes input_;
+    Changes output_;
     std::string why_;
 };
 
