@@ -73,6 +73,7 @@ public:
             return;
         }
         const clap_plugin_descriptor_t* descriptor = factory->get_plugin_descriptor(factory, 0);
+        descriptor_ = descriptor;
         plugin_ = factory->create_plugin(factory, &host_, descriptor->id);
         if (plugin_ == nullptr || !plugin_->init(plugin_)) {
             fail("create_plugin or init failed");
@@ -189,6 +190,20 @@ public:
         position_ += frames;
     }
 
+    PluginFacts facts() override
+    {
+        PluginFacts out;
+        out.name = descriptor_->name;
+        out.maker = descriptor_->vendor;
+        for (const char* const* feature = descriptor_->features; feature != nullptr && *feature != nullptr; ++feature) {
+            out.categories += std::string(out.categories.empty() ? "" : " ") + *feature;
+        }
+        return out;
+    }
+
+    // DPF 1.6 gives CLAP no preset extension.
+    bool loadPreset(std::size_t) override { return false; }
+
     std::vector<std::uint8_t> saveState() override
     {
         ByteStream stream;
@@ -227,6 +242,7 @@ private:
     clap_host_t host_{};
     void* library_ = nullptr;
     const clap_plugin_entry_t* entry_ = nullptr;
+    const clap_plugin_descriptor_t* descriptor_ = nullptr;
     const clap_plugin_t* plugin_ = nullptr;
     const clap_plugin_params_t* params_ = nullptr;
     const clap_plugin_state_t* state_ = nullptr;

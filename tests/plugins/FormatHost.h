@@ -31,6 +31,14 @@ struct ParameterInfo {
     bool bypass = false;   // the format's designated bypass
 };
 
+// What the host reads about the plug-in itself.
+struct PluginFacts {
+    std::string name;
+    std::string maker;
+    std::string categories;  // the format's own words, joined
+    std::vector<std::string> presets;
+};
+
 class FormatHost {
 public:
     virtual ~FormatHost() = default;
@@ -55,6 +63,11 @@ public:
     // One block of stereo audio, out of place.
     virtual void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                          std::uint32_t frames) = 0;
+
+    virtual PluginFacts facts() = 0;
+    // Loads the preset of that index, as the host's preset menu does; false
+    // where the format lists none.
+    virtual bool loadPreset(std::size_t index) = 0;
 
     virtual std::vector<std::uint8_t> saveState() = 0;
     virtual bool loadState(const std::vector<std::uint8_t>& state) = 0;

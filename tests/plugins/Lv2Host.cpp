@@ -3,6 +3,7 @@
 // ports found by symbol, and state saved and restored through lilv's own
 // state text, as a host writes it into a session.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <lv2/parameters/parameters.h>
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
@@ -104,6 +106,7 @@ public:
     {
         if (active_) lilv_instance_deactivate(instance_);
         if (instance_ != nullptr) lilv_instance_free(instance_);
+        for (LilvNode* node : owned_) lilv_node_free(node);
         lilv_world_free(world_);
     }
 
@@ -182,6 +185,42 @@ public:
         callPlugin([&] { lilv_instance_run(instance_, frames); });
     }
 
+    PluginFacts facts() override
+    {
+        PluginFacts out;
+        LilvNode* name = lilv_plugin_get_name(plugin_);
+        out.name = lilv_node_as_string(name);
+        lilv_node_free(name);
+        if (LilvNode* author = lilv_plugin_get_author_name(plugin_)) {
+            out.maker = lilv_node_as_string(author);
+            lilv_node_free(author);
+        }
+        out.categories = lilv_node_as_string(lilv_plugin_class_get_label(lilv_plugin_get_class(plugin_)));
+        for (const LilvNode* preset : presets()) {
+            LilvNode* labelKey = lilv_new_uri(world_, LILV_NS_RDFS "label");
+            LilvNodes* labels = lilv_world_find_nodes(world_, preset, labelKey, nullptr);
+            if (labels != nullptr && lilv_nodes_size(labels) > 0) {
+                out.presets.push_back(lilv_node_as_string(lilv_nodes_get_first(labels)));
+            }
+            lilv_nodes_free(labels);
+            lilv_node_free(labelKey);
+        }
+        return out;
+    }
+
+    // A preset's port values, as a host's preset menu puts them on the ports.
+    bool loadPreset(std::size_t index) override
+    {
+        const std::vector<const LilvNode*> all = presets();
+        if (index >= all.size()) return false;
+        lilv_world_load_resource(world_, all[index]);
+        LilvState* state = lilv_state_new_from_world(world_, &map_, all[index]);
+        if (state == nullptr) return false;
+        lilv_state_restore(state, instance_, setPort, this, 0, features_.data());
+        lilv_state_free(state);
+        return true;
+    }
+
     // The state as a host writes it in a session: lilv's Turtle of the
     // plug-in's state and its input control values.
     std::vector<std::uint8_t> saveState() override
@@ -211,21 +250,55 @@ public:
         const std::string text(bytes.begin(), bytes.end());
         LilvState* state = lilv_state_new_from_string(world_, &map_, text.c_str());
         if (state == nullptr) return false;
-        lilv_state_restore(
-            state, instance_,
-            [](const char* symbol, void* data, const void* value, uint32_t size, uint32_t type) {
-                auto* self = static_cast<Lv2Host*>(data);
-                const auto found = self->portOf_.find(symbol);
-                if (found == self->portOf_.end() || size != sizeof(float) || type != self->map(LV2_ATOM__Float)) return;
-                std::memcpy(&self->controls_[found->second], value, sizeof(float));
-            },
-            this, 0, features_.data());
+        lilv_state_restore(state, instance_, setPort, this, 0, features_.data());
         lilv_state_free(state);
         return true;
     }
 
 private:
     void fail(std::string why) { why_ = std::move(why); }
+
+    static void setPort(const char* symbol, void* data, const void* value, uint32_t size, uint32_t type)
+    {
+        auto* self = static_cast<Lv2Host*>(data);
+        const auto found = self->portOf_.find(symbol);
+        if (found == self->portOf_.end()) return;
+        // lilv hands over a preset's numbers in the type their Turtle has.
+        float& port = self->controls_[found->second];
+        if (type == self->map(LV2_ATOM__Float) && size == sizeof(float)) {
+            std::memcpy(&port, value, sizeof(float));
+        } else if (type == self->map(LV2_ATOM__Double) && size == sizeof(double)) {
+            double number = 0.0;
+            std::memcpy(&number, value, sizeof number);
+            port = static_cast<float>(number);
+        } else if (type == self->map(LV2_ATOM__Int) && size == sizeof(std::int32_t)) {
+            std::int32_t number = 0;
+            std::memcpy(&number, value, sizeof number);
+            port = static_cast<float>(number);
+        } else if (type == self->map(LV2_ATOM__Long) && size == sizeof(std::int64_t)) {
+            std::int64_t number = 0;
+            std::memcpy(&number, value, sizeof number);
+            port = static_cast<float>(number);
+        }
+    }
+
+    // The plug-in's presets, sorted by URI so that their order is fixed.
+    std::vector<const LilvNode*> presets()
+    {
+        std::vector<const LilvNode*> out;
+        LilvNode* presetClass = lilv_new_uri(world_, LV2_PRESETS__Preset);
+        LilvNodes* related = lilv_plugin_get_related(plugin_, presetClass);
+        LILV_FOREACH (nodes, i, related) {
+            out.push_back(lilv_node_duplicate(lilv_nodes_get(related, i)));
+        }
+        lilv_nodes_free(related);
+        lilv_node_free(presetClass);
+        std::sort(out.begin(), out.end(), [](const LilvNode* a, const LilvNode* b) {
+            return std::strcmp(lilv_node_as_string(a), lilv_node_as_string(b)) < 0;
+        });
+        for (const LilvNode* node : out) owned_.push_back(const_cast<LilvNode*>(node));
+        return out;
+    }
 
     std::uint32_t port(std::uint32_t index) { return portOf_.at(symbolOf(index)); }
 
@@ -281,6 +354,7 @@ private:
     std::vector<const LV2_Feature*> features_;
     std::vector<float> controls_;
     std::map<std::string, std::uint32_t> portOf_;
+    std::vector<LilvNode*> owned_;
     std::string why_;
 };
 

@@ -384,6 +384,42 @@ public:
         input_.queues.clear();
     }
 
+    PluginFacts facts() override
+    {
+        PluginFacts out;
+        v3_factory_info info{};
+        v3_cpp_obj(factory_)->get_factory_info(factory_, &info);
+        out.maker = info.vendor;
+        v3_plugin_factory_2** second = nullptr;
+        if (v3_cpp_obj_query_interface(factory_, v3_plugin_factory_2_iid, &second) == V3_OK && second != nullptr) {
+            v3_class_info_2 classInfo{};
+            v3_cpp_obj(second)->get_class_info_2(second, 0, &classInfo);
+            out.name = classInfo.name;
+            out.categories = classInfo.sub_categories;
+            v3_cpp_obj_unref(second);
+        }
+        // The programs: the strings of the program parameter's steps.
+        if (programId_ >= 0) {
+            for (int32_t step = 0; step <= programSteps_; ++step) {
+                v3_str_128 text{};
+                const double normalised = programSteps_ > 0 ? static_cast<double>(step) / programSteps_ : 0.0;
+                v3_cpp_obj(controller_)->get_parameter_string_for_value(controller_, static_cast<v3_param_id>(programId_),
+                                                                          normalised, text);
+                out.presets.push_back(ascii(text));
+            }
+        }
+        return out;
+    }
+
+    // A host's program menu sets the program parameter on the controller.
+    bool loadPreset(std::size_t index) override
+    {
+        if (programId_ < 0 || static_cast<int32_t>(index) > programSteps_) return false;
+        const double normalised = programSteps_ > 0 ? static_cast<double>(index) / programSteps_ : 0.0;
+        return v3_cpp_obj(controller_)->set_parameter_normalised(controller_, static_cast<v3_param_id>(programId_),
+                                                                 normalised) == V3_OK;
+    }
+
     // A project's save: the component's state; its load: that state given
     // to the component and, when it is a separate object, to the controller.
     std::vector<std::uint8_t> saveState() override
@@ -415,6 +451,10 @@ private:
         for (int32_t i = 0; i < count; ++i) {
             v3_param_info info{};
             if (v3_cpp_obj(controller_)->get_parameter_info(controller_, i, &info) != V3_OK) continue;
+            if ((info.flags & V3_PARAM_PROGRAM_CHANGE) != 0) {
+                programId_ = static_cast<int32_t>(info.param_id);
+                programSteps_ = info.step_count;
+            }
             if (ascii(info.title) == "Band 1 on") {
                 firstId_ = info.param_id;
                 return static_cast<std::uint32_t>(count) - static_cast<std::uint32_t>(i) >= plugins::kParameterCount;
@@ -436,6 +476,8 @@ private:
     bool processing_ = false;
     double sampleRate_ = 48000.0;
     v3_param_id firstId_ = 0;
+    int32_t programId_ = -1;
+    int32_t programSteps_ = 0;
     Changes input_;
     Changes output_;
     std::string why_;
