@@ -4,6 +4,7 @@
 // type controls reach the effect rounded to their nearest value whatever a
 // host's lane sends, in every format.
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,30 @@ TEST_P(Controls, ChannelAndTypeTakeTheNearestValueOfWhatALaneSends)
         host->set(param("band4Channel").id, static_cast<float>(frame / kBlock) / (kBlocks - 1));
     });
     EXPECT_EQ(firstDifference(expected, actual), "");
+}
+
+// The meter's outputs: a run's peak in dBFS at once, then a fall of
+// kMeterFallDbPerSecond through silence, down to the floor. With every band
+// off the effect passes its input, so the peak is the input's.
+TEST_P(Controls, TheMeterShowsEachChannelsPeakAndFallsThroughSilence)
+{
+    const auto host = openHost(GetParam(), 48000, 480);
+    ASSERT_TRUE(host->valid()) << host->why();
+    for (const char* band : {"band1Enabled", "band2Enabled", "band3Enabled", "band4Enabled"}) {
+        host->set(param(band).id, 0);
+    }
+    std::vector<float> left(480, 0.5f), right(480, -0.25f), outLeft(480), outRight(480);
+    host->process(left.data(), right.data(), outLeft.data(), outRight.data(), 480);
+    EXPECT_NEAR(host->value(plugins::kOutputPeakLeft), 20.0 * std::log10(0.5), 1e-3);
+    EXPECT_NEAR(host->value(plugins::kOutputPeakRight), 20.0 * std::log10(0.25), 1e-3);
+    // One second of silence in 100 runs after the peak's run: 24 dB lower.
+    std::fill(left.begin(), left.end(), 0.0f);
+    std::fill(right.begin(), right.end(), 0.0f);
+    for (int run = 0; run < 100; ++run) host->process(left.data(), right.data(), outLeft.data(), outRight.data(), 480);
+    const double fallen = 20.0 * std::log10(0.5) - plugins::kMeterFallDbPerSecond;
+    EXPECT_NEAR(host->value(plugins::kOutputPeakLeft), fallen, 1e-2);
+    for (int run = 0; run < 500; ++run) host->process(left.data(), right.data(), outLeft.data(), outRight.data(), 480);
+    EXPECT_EQ(host->value(plugins::kOutputPeakLeft), plugins::kMeterFloorDb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Controls, ::testing::Values(Format::Clap, Format::Vst3, Format::Lv2), formatLabel);
