@@ -3,6 +3,8 @@
 // at block edges as --automate moves it, and a change a host places inside a
 // block, which each format applies at a block edge of its own.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "plugins/QuorbelPluginParameters.h"
@@ -76,7 +78,8 @@ TEST_P(EachFormat, RendersWhatTheToolRendersWithStaticSettingsAtEachBlockLength)
             std::vector<std::string> arguments = setArguments(c.settings);
             arguments.insert(arguments.end(), {"--block-size", std::to_string(blockFrames)});
             const Audio expected = renderWithTool(folder, input, arguments);
-            const auto host = open(format, c.sampleRate, blockFrames);
+            // Declared at least 64: DPF asserts on a declared block of one frame.
+            const auto host = open(format, c.sampleRate, std::max(blockFrames, 64u));
             ASSERT_TRUE(host->valid());
             setAll(*host, c.settings);
             const Audio actual = render(*host, input, blockFrames);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,44 @@ struct ByteStream {
     v3_bstream** pointer() { return reinterpret_cast<v3_bstream**>(this); }
 };
 
+// What the controller calls on the host: an edit goes to the processor with
+// the next block, and a restart for changed values (a program loaded on the
+// controller) sends the processor every value the controller now holds.
+struct Handler {
+    struct Table : v3_funknown {
+        v3_component_handler handler;
+    };
+    const Table* vtable;
+    std::function<void(v3_param_id, double)> edit;
+    std::function<void()> valuesChanged;
+
+    Handler() : vtable(functions()) {}
+
+    static const Table* functions()
+    {
+        static const Table table = [] {
+            Table t{};
+            t.query_interface = noInterface;
+            t.ref = oneReference;
+            t.unref = oneReference;
+            t.handler.begin_edit = [](void*, v3_param_id) -> v3_result { return V3_OK; };
+            t.handler.perform_edit = [](void* self, v3_param_id id, double normalised) -> v3_result {
+                static_cast<Handler*>(self)->edit(id, normalised);
+                return V3_OK;
+            };
+            t.handler.end_edit = [](void*, v3_param_id) -> v3_result { return V3_OK; };
+            t.handler.restart_component = [](void* self, int32_t flags) -> v3_result {
+                if ((flags & V3_RESTART_PARAM_VALUES_CHANGED) != 0) static_cast<Handler*>(self)->valuesChanged();
+                return V3_OK;
+            };
+            return t;
+        }();
+        return &table;
+    }
+
+    v3_component_handler** pointer() { return reinterpret_cast<v3_component_handler**>(this); }
+};
+
 class Vst3Host final : public FormatHost {
 public:
     Vst3Host(double sampleRate, std::uint32_t maxFrames)
@@ -265,6 +304,17 @@ public:
         }
         const int32_t count = v3_cpp_obj(controller_)->get_parameter_count(controller_);
         for (int32_t id = 0; id < count; ++id) output_.queueFor(static_cast<v3_param_id>(id)).points.reserve(4);
+        handler_.edit = [this](v3_param_id id, double normalised) {
+            input_.queueFor(id).points.emplace_back(0, normalised);
+        };
+        handler_.valuesChanged = [this] {
+            for (std::uint32_t index = 0; index < plugins::kBypassParameter + 1; ++index) {
+                const v3_param_id id = firstId_ + index;
+                input_.queueFor(id).points.emplace_back(
+                    0, v3_cpp_obj(controller_)->get_parameter_normalised(controller_, id));
+            }
+        };
+        v3_cpp_obj(controller_)->set_component_handler(controller_, handler_.pointer());
 
         v3_speaker_arrangement stereo = V3_SPEAKER_L | V3_SPEAKER_R;
         v3_cpp_obj(processor_)->set_bus_arrangements(processor_, &stereo, 1, &stereo, 1);
@@ -287,6 +337,7 @@ public:
 
     ~Vst3Host() override
     {
+        if (controller_ != nullptr) v3_cpp_obj(controller_)->set_component_handler(controller_, nullptr);
         if (processing_) v3_cpp_obj(processor_)->set_processing(processor_, false);
         if (active_) v3_cpp_obj(component_)->set_active(component_, false);
         if (processor_ != nullptr) v3_cpp_obj_unref(processor_);
@@ -382,6 +433,15 @@ public:
         data.output_params = reinterpret_cast<v3_param_changes**>(&output_);
         callPlugin([&] { v3_cpp_obj(processor_)->process(processor_, &data); });
         input_.queues.clear();
+        // The processor's output values (the meter) to the controller, as a
+        // host passes them on.
+        if (separateController_) {
+            for (const Queue& queue : output_.queues) {
+                if (!queue.points.empty()) {
+                    v3_cpp_obj(controller_)->set_parameter_normalised(controller_, queue.id, queue.points.back().second);
+                }
+            }
+        }
     }
 
     PluginFacts facts() override
@@ -480,6 +540,7 @@ private:
     int32_t programSteps_ = 0;
     Changes input_;
     Changes output_;
+    Handler handler_;
     std::string why_;
 };
 
