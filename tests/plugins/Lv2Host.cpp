@@ -42,14 +42,15 @@ std::string symbolOf(std::uint32_t index)
 
 class Lv2Host final : public FormatHost {
 public:
-    Lv2Host(double sampleRate, std::uint32_t maxFrames) : maxFrames_(static_cast<std::int32_t>(maxFrames))
+    Lv2Host(const std::string& bundlePath, double sampleRate, std::uint32_t maxFrames)
+        : maxFrames_(static_cast<std::int32_t>(maxFrames))
     {
         world_ = lilv_world_new();
         LilvNode* path = lilv_new_string(world_, QUORBEL_LV2_SYSTEM_DIR);
         lilv_world_set_option(world_, LILV_OPTION_LV2_PATH, path);
         lilv_node_free(path);
         lilv_world_load_all(world_);
-        LilvNode* bundle = lilv_new_file_uri(world_, nullptr, QUORBEL_PLUGINS_LV2_BUNDLE "/");
+        LilvNode* bundle = lilv_new_file_uri(world_, nullptr, (bundlePath + "/").c_str());
         lilv_world_load_bundle(world_, bundle);
         lilv_node_free(bundle);
         LilvNode* uri = lilv_new_uri(world_, kUri);
@@ -360,9 +361,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FormatHost> openLv2Host(double sampleRate, std::uint32_t maxFrames)
+std::unique_ptr<FormatHost> openLv2Host(const std::string& bundle, double sampleRate, std::uint32_t maxFrames)
 {
-    return std::make_unique<Lv2Host>(sampleRate, maxFrames);
+    return std::make_unique<Lv2Host>(bundle, sampleRate, maxFrames);
 }
 
 }  // namespace quorbel::plugintest
