@@ -89,6 +89,7 @@ public:
         }
 
         const std::uint32_t ports = lilv_plugin_get_num_ports(plugin_);
+        LilvNode* audioClass = lilv_new_uri(world_, LV2_CORE__AudioPort);
         controls_.assign(ports, 0.0f);
         std::vector<float> defaults(ports, 0.0f);
         lilv_plugin_get_port_ranges_float(plugin_, nullptr, nullptr, defaults.data());
@@ -97,8 +98,9 @@ public:
             const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin_, p));
             portOf_[symbol] = port;
             if (!std::isnan(defaults[port])) controls_[port] = defaults[port];
-            if (symbol.rfind("lv2_audio", 0) != 0) lilv_instance_connect_port(instance_, port, &controls_[port]);
+            if (!lilv_port_is_a(plugin_, p, audioClass)) lilv_instance_connect_port(instance_, port, &controls_[port]);
         }
+        lilv_node_free(audioClass);
         lilv_instance_activate(instance_);
         active_ = true;
     }
