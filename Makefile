@@ -14,7 +14,8 @@ BUILD_WEB      := build-web
 FUZZ_SECONDS   ?= 60
 
 .PHONY: help setup configure-build build debug test test-debug test-sanitize bench test-budget fuzz clean windows test-windows arm64 test-arm64 demo \
-  studio test-web bench-web lv2 install-lv2 test-lv2 windows-lv2 test-windows-lv2
+  studio test-web bench-web lv2 install-lv2 test-lv2 windows-lv2 test-windows-lv2 plugins install-plugins test-plugins \
+  windows-plugins test-windows-plugins
 
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/; BUILD_TYPE=..., CMAKE_OPTIONS=-DNAME=VALUE reconfigure it"
@@ -37,6 +38,11 @@ help:
 	@echo "make test-lv2       the bundle in real LV2 hosts (lv2apply, lilv, jalv, lv2info, serdi) against quorbel render"
 	@echo "make windows-lv2    the same bundle with quorbel_lv2.dll, in $(BUILD_WINDOWS)/Quorbel.lv2/"
 	@echo "make test-windows-lv2  that DLL under Wine against the Linux bundle, bit for bit"
+	@echo "make plugins        the DAW plug-ins in $(BUILD)/plugins/: Quorbel.vst3, Quorbel.clap, Quorbel.lv2, quorbel-jack"
+	@echo "make install-plugins  copy them into ~/.vst3/, ~/.clap/, ~/.lv2/"
+	@echo "make test-plugins   each format in hosts of our own against quorbel render, bit for bit"
+	@echo "make windows-plugins  Quorbel.vst3 and Quorbel.clap for 64-bit Windows in $(BUILD_WINDOWS)/plugins/"
+	@echo "make test-windows-plugins  those under Wine against the Linux modules, bit for bit"
 	@echo "make clean          remove every build folder"
 
 setup:
@@ -90,9 +96,12 @@ test-debug: setup debug
 # The sanitizer build also takes the band chain's portable lane vectors, the
 # code compilers without GCC vector types build; the other builds cover the
 # native ones.
+# The DAW plug-ins and their hosts are in it too (their packages installed if
+# missing); their heap watch counts through the sanitizer's allocator hooks.
 test-sanitize: setup
+	@scripts/setup lv2 plugins
 	$(CMAKE) -S . -B $(BUILD_SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DQUORBEL_SANITIZE=ON -DQUORBEL_BUILD_BENCH=OFF \
-	  -DQUORBEL_PORTABLE_LANES=ON
+	  -DQUORBEL_PORTABLE_LANES=ON -DQUORBEL_BUILD_LV2=ON -DQUORBEL_BUILD_PLUGINS=ON
 	$(CMAKE) --build $(BUILD_SANITIZE) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(CTEST) --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS)
@@ -212,6 +221,40 @@ test-windows-lv2: windows-lv2
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_lv2_descriptor_render
 	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS) --target quorbel_lv2_descriptor_render
 	tests/lv2/compare-windows.sh $(BUILD) $(BUILD_WINDOWS)
+
+# The DAW plug-ins on DPF, configured into $(BUILD)/ beside everything else
+# (with the LV2 packages too: the tests host the LV2 build through lilv).
+plugins: setup
+	@scripts/setup lv2 plugins
+	$(call configure-build,-DQUORBEL_BUILD_PLUGINS=ON -DQUORBEL_BUILD_LV2=ON)
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_plugins
+
+VST3_USER_DIR ?= $(HOME)/.vst3
+CLAP_USER_DIR ?= $(HOME)/.clap
+install-plugins: plugins
+	@for pair in $(VST3_USER_DIR):Quorbel.vst3 $(CLAP_USER_DIR):Quorbel.clap $(LV2_USER_DIR):Quorbel.lv2; do \
+	  dir=$${pair%%:*}; name=$${pair##*:}; mkdir -p $$dir && \
+	  rm -rf $$dir/$$name.new && cp -R $(BUILD)/plugins/$$name $$dir/$$name.new && \
+	  rm -rf $$dir/$$name && mv $$dir/$$name.new $$dir/$$name && echo "installed $$dir/$$name" || exit 1; \
+	done
+
+test-plugins: plugins
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel Quorbel quorbel_plugin_tests
+	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L plugins
+
+# VST3 and CLAP for Windows (no LV2: DPF writes its Turtle by loading the
+# module), and a render program of ours for each system.
+windows-plugins: plugins
+	@scripts/setup windows
+	$(CMAKE) -S . -B $(BUILD_WINDOWS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
+	  -DQUORBEL_BUILD_TOOLS=OFF -DQUORBEL_BUILD_BENCH=OFF -DQUORBEL_BUILD_PLUGINS=ON
+	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS) --target quorbel_plugins quorbel_plugin_render
+
+test-windows-plugins: windows-plugins
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_plugin_render
+	$(CTEST) --test-dir $(BUILD_WINDOWS) --output-on-failure -L plugins
+	tests/plugins/compare-windows.sh $(BUILD) $(BUILD_WINDOWS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ) $(BUILD_WINDOWS) $(BUILD_ARM64) $(BUILD_WEB)

@@ -9,7 +9,10 @@
 #   hostkit/            hosting a plug-in the engine's way: the boundary only
 #   toolkit/            shared by the tool, the studio module and the LV2
 #                       Turtle writer: the plug-in's headers and the host kit
+#   plugins/            the DAW plug-ins on DPF: the toolkit and everything under it
+#   plugins/editor/     their editor: the plug-ins' shared headers and the same
 #   tools/, studio/module/, lv2/, bench/: the toolkit and everything under it
+#                       (lv2/ also the plug-ins' real-time pool)
 #   tests/support/      code the suites share; a suite takes it and the
 #                       product, never another suite's files
 set(product host filters SoundEnginePlugin hostkit toolkit)
@@ -24,7 +27,8 @@ set(layers
   "tools/studio-server:tools/studio-server,toolkit"
   "tools/quorbel:tools/quorbel,tools/fileio,tools/reports,toolkit,hostkit,SoundEnginePlugin,filters,host"
   "studio/module:studio/module,toolkit,hostkit,SoundEnginePlugin,filters,host"
-  "lv2:lv2,toolkit,hostkit,SoundEnginePlugin,filters,host"
+  "plugins:plugins,toolkit,hostkit,SoundEnginePlugin,filters,host"
+  "lv2:lv2,plugins,toolkit,hostkit,SoundEnginePlugin,filters,host"
   "bench:bench,toolkit,hostkit,SoundEnginePlugin,filters,host"
   "tests/support:tests/support,toolkit,hostkit,SoundEnginePlugin,filters,host")
 
@@ -36,7 +40,7 @@ endif()
 file(GLOB suites RELATIVE ${SOURCE_DIR} LIST_DIRECTORIES true ${SOURCE_DIR}/tests/*)
 foreach(suite ${suites})
   if(IS_DIRECTORY ${SOURCE_DIR}/${suite} AND NOT suite STREQUAL "tests/support")
-    list(APPEND layers "${suite}:${suite},tests/support,lv2,tools/fileio,toolkit,hostkit,SoundEnginePlugin,filters,host")
+    list(APPEND layers "${suite}:${suite},tests/support,lv2,plugins,tools/fileio,toolkit,hostkit,SoundEnginePlugin,filters,host")
   endif()
 endforeach()
 

@@ -25,7 +25,7 @@ AkUInt16 QuorbelLv2::blockFramesFor(std::uint32_t declaredFrames)
 
 QuorbelLv2::QuorbelLv2(const AK::PluginRegistration& record, AkUInt32 sampleRate, std::uint32_t declaredFrames)
     : sampleRate_(sampleRate),
-      pool_(RealTimePool::reserveFor(blockFramesFor(declaredFrames))),
+      pool_(plugins::RealTimePool::reserveFor(blockFramesFor(declaredFrames))),
       session_(&record, hostkit::Bookkeeping::CountsOnly, pool_.source()),
       block_(2, blockFramesFor(declaredFrames))
 {

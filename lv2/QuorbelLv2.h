@@ -32,7 +32,7 @@
 #include "hostkit/HostBlock.h"
 #include "hostkit/HostSession.h"
 #include "lv2/Lv2Ports.h"
-#include "lv2/RealTimePool.h"
+#include "plugins/RealTimePool.h"
 
 namespace quorbel::lv2 {
 
@@ -58,7 +58,7 @@ public:
     void forgetRestored();
 
     AkUInt16 blockFrames() const { return block_.maxFrames(); }
-    const RealTimePool& pool() const { return pool_; }
+    const plugins::RealTimePool& pool() const { return pool_; }
     const hostkit::HostSession& session() const { return session_; }
 
     // The block length reserved for a host that declares `declaredFrames`.
@@ -74,7 +74,7 @@ private:
 
     AkUInt32 sampleRate_;
     // Declared before the session, which frees into it as it ends.
-    RealTimePool pool_;
+    plugins::RealTimePool pool_;
     hostkit::HostSession session_;
     hostkit::HostBlock block_;
     std::array<const float*, kParamCount> controls_{};

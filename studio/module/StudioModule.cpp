@@ -21,7 +21,7 @@
 #include "SoundEnginePlugin/MidSideScale.h"
 #include "SoundEnginePlugin/QuorbelFXFactory.h"
 #include "studio/module/AudioFileCheck.h"
-#include "studio/module/BandResponse.h"
+#include "toolkit/BandResponse.h"
 #include "studio/module/StudioEffect.h"
 #include "studio/module/StudioMonitor.h"
 #include "hostkit/SettingAutomation.h"
@@ -370,8 +370,8 @@ EMSCRIPTEN_KEEPALIVE const char* quorbel_demo_preset() { return quorbel::tool::s
 EMSCRIPTEN_KEEPALIVE const char* quorbel_band_response(const std::uint8_t* block, double sampleRate, int points)
 {
     try {
-        const quorbel::studio::BandResponses responses =
-            quorbel::studio::bandResponses(toBlock(block), sampleRate, static_cast<std::size_t>(points));
+        const quorbel::tool::BandResponses responses =
+            quorbel::tool::bandResponses(toBlock(block), sampleRate, static_cast<std::size_t>(points));
         std::vector<double>& values = responseValues();
         values.assign(responses.frequencyHz.begin(), responses.frequencyHz.end());
         for (const auto& curve : responses.bandDb) values.insert(values.end(), curve.begin(), curve.end());

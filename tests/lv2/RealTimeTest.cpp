@@ -119,6 +119,9 @@ TEST(RealTime, RunNeverReachesTheHeap)
 // waits, a page the allocator maps, a clock read or a log line would.
 TEST(RealTime, RunMakesNoSystemCall)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's runtime makes system calls of its own; the other builds run this";
+#endif
     Lv2Instance lv2(48000, {true, 256, 256});
     ASSERT_TRUE(lv2.valid());
     std::vector<float> left(8192, 0.25f), right(8192, -0.125f), outLeft(8192), outRight(8192);
@@ -196,7 +199,7 @@ namespace quorbel::lv2test {
 // used up, and null when nothing is left.
 TEST(RealTimePool, ReusesBlocksByClassAndRefusesWhenFull)
 {
-    lv2::RealTimePool pool(1024);
+    plugins::RealTimePool pool(1024);
     EXPECT_EQ(pool.reserved(), 1024u);
     void* a = pool.allocate(100);  // a 128-byte block
     void* b = pool.allocate(1);    // 32

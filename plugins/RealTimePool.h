@@ -18,7 +18,7 @@
 
 #include "hostkit/TrackingAllocator.h"
 
-namespace quorbel::lv2 {
+namespace quorbel::plugins {
 
 class RealTimePool {
 public:
@@ -60,4 +60,4 @@ private:
     std::array<FreeBlock*, kClasses> free_{};
 };
 
-}  // namespace quorbel::lv2
+}  // namespace quorbel::plugins

@@ -13,7 +13,7 @@
 
 #include "toolkit/PresetCodec.h"
 
-namespace quorbel::studio {
+namespace quorbel::tool {
 
 struct BandState {
     bool enabled = false;
@@ -36,6 +36,6 @@ struct BandResponses {
 
 // At `points` frequencies from 10 Hz to the Nyquist frequency, the ones
 // `quorbel response` measures at.
-BandResponses bandResponses(const tool::ParamBlock& block, double sampleRate, std::size_t points);
+BandResponses bandResponses(const ParamBlock& block, double sampleRate, std::size_t points);
 
-}  // namespace quorbel::studio
+}  // namespace quorbel::tool

@@ -1,4 +1,4 @@
-#include "studio/module/BandResponse.h"
+#include "toolkit/BandResponse.h"
 
 #include <cmath>
 #include <complex>
@@ -11,7 +11,7 @@
 #include "filters/RampedFilter.h"
 #include "toolkit/ResponseMeasurement.h"
 
-namespace quorbel::studio {
+namespace quorbel::tool {
 
 namespace {
 
@@ -118,7 +118,7 @@ Design butterworthBand(const BandSettings& s, double sampleRate)
 }
 
 // The settings as the parameter object holds them after SetParamsBlock.
-EqSettings settingsOf(const tool::ParamBlock& block)
+EqSettings settingsOf(const ParamBlock& block)
 {
     QuorbelFXParams params;
     if (params.Init(nullptr, block.data(), static_cast<AkUInt32>(block.size())) != AK_Success) {
@@ -131,11 +131,11 @@ double decibels(double magnitude) { return 20.0 * std::log10(magnitude); }
 
 }  // namespace
 
-BandResponses bandResponses(const tool::ParamBlock& block, double sampleRate, std::size_t points)
+BandResponses bandResponses(const ParamBlock& block, double sampleRate, std::size_t points)
 {
     const EqSettings settings = settingsOf(block);
     BandResponses out;
-    out.frequencyHz = tool::logSpacedFrequencies(10.0, sampleRate / 2.0, points);
+    out.frequencyHz = logSpacedFrequencies(10.0, sampleRate / 2.0, points);
     std::array<Design, 4> designs;
     for (int band = 1; band <= 4; ++band) {
         const BandSettings s = bandSettings(settings, band);
@@ -167,4 +167,4 @@ BandResponses bandResponses(const tool::ParamBlock& block, double sampleRate, st
     return out;
 }
 
-}  // namespace quorbel::studio
+}  // namespace quorbel::tool

@@ -1,9 +1,9 @@
-#include "lv2/RealTimePool.h"
+#include "plugins/RealTimePool.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace quorbel::lv2 {
+namespace quorbel::plugins {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::size_t RealTimePool::reserveFor(std::size_t frames)
     return kObjectBytes + 8 * largest;
 }
 
-}  // namespace quorbel::lv2
+}  // namespace quorbel::plugins

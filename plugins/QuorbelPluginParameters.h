@@ -1,0 +1,91 @@
+#pragma once
+// The plug-in's parameters as every format lists them, read by the
+// processing side and by the editor alike.
+//
+// Index 0 to 21 are Quorbel's settings: index = the setting's ID, symbol =
+// its name in the parameter table ("band2GainDb"), as the LV2 ports have
+// always been. Then the designated bypass, then two output parameters for
+// the editor's meter.
+//
+// The meter: each output parameter is the peak of its channel's output in
+// dBFS (20 log10 of the largest |sample|), from kMeterFloorDb to
+// kMeterCeilingDb, read after every run. It rises at once to a run's peak
+// and falls from the peak it holds at kMeterFallDbPerSecond; digital
+// silence reads kMeterFloorDb. A value above 0 dBFS is a clip.
+
+#include <cstdint>
+
+#include "SoundEnginePlugin/QuorbelFXParamTable.h"
+
+namespace quorbel::plugins {
+
+inline constexpr std::uint32_t kSettingCount = static_cast<std::uint32_t>(kParamCount);
+inline constexpr std::uint32_t kBypassParameter = kSettingCount;
+inline constexpr std::uint32_t kOutputPeakLeft = kSettingCount + 1;
+inline constexpr std::uint32_t kOutputPeakRight = kSettingCount + 2;
+inline constexpr std::uint32_t kParameterCount = kSettingCount + 3;
+
+inline constexpr float kMeterFloorDb = -96.0f;
+inline constexpr float kMeterCeilingDb = 24.0f;
+inline constexpr float kMeterFallDbPerSecond = 24.0f;
+
+// What a setting's parameter shows a host.
+enum class ControlKind {
+    Toggle,      // the *Enabled flags
+    Channel,     // mid 0, side 1
+    FilterType,  // the Butterworth shapes 0 to 3
+    Frequency,   // Hz, drawn on a log scale
+    Gain,        // dB
+    Q,
+};
+
+struct ControlRange {
+    float minimum;
+    float maximum;
+};
+
+// What the name of a setting says it is ("band2GainDb" is a Gain).
+constexpr ControlKind controlKind(const ParamInfo& param)
+{
+    const char* suffix = param.name + 5;  // past "bandN"
+    switch (suffix[0]) {
+    case 'E':
+        return ControlKind::Toggle;
+    case 'C':
+        return ControlKind::Channel;
+    case 'T':
+        return ControlKind::FilterType;
+    case 'F':
+        return ControlKind::Frequency;
+    case 'G':
+        return ControlKind::Gain;
+    default:
+        return ControlKind::Q;
+    }
+}
+
+// The band a setting belongs to, 1 to 4.
+constexpr int bandOf(const ParamInfo& param) { return param.name[4] - '0'; }
+
+// The Butterworth bands (1 and 4) design with their cutoff held to 10 to
+// 22040 Hz and their gain to -24 to +24 dB; the peaking bands (2 and 3) get
+// the same ranges so that all four draw alike, and a Q of 0.1 to 10.
+constexpr ControlRange controlRange(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::Toggle:
+    case ControlKind::Channel:
+        return {0.0f, 1.0f};
+    case ControlKind::FilterType:
+        return {0.0f, 3.0f};
+    case ControlKind::Frequency:
+        return {10.0f, 22040.0f};
+    case ControlKind::Gain:
+        return {-24.0f, 24.0f};
+    case ControlKind::Q:
+        return {0.1f, 10.0f};
+    }
+    return {0.0f, 1.0f};
+}
+
+}  // namespace quorbel::plugins
