@@ -253,7 +253,7 @@ windows-plugins: plugins
 
 test-windows-plugins: windows-plugins
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_plugin_render
-	$(CTEST) --test-dir $(BUILD_WINDOWS) --output-on-failure -L plugins
+	JOBS=$(JOBS) scripts/test-windows $(BUILD_WINDOWS) -L plugins
 	tests/plugins/compare-windows.sh $(BUILD) $(BUILD_WINDOWS)
 
 clean:
