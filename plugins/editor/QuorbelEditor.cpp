@@ -651,6 +651,11 @@ private:
             rect(float(bar.x), float(bar.y), float(bar.width), float(bar.height));
             fillColor(kPlotGround);
             fill();
+            // The scale's lines across the empty track.
+            for (int tick : qe::kMeterTicksDb) {
+                const double y = bar.bottom() - qe::meterFraction(tick) * bar.height;
+                line(bar.x, y, bar.right(), y, tick == 0 ? kZeroLine : kGrid, 1.0f);
+            }
             // The bar in the colours of the scale's zones it reaches.
             const double level = meters_[i].levelDb();
             const double zones[][2] = {{qe::kMeterBottomDb, -18.0}, {-18.0, -6.0}, {-6.0, 0.0}, {0.0, qe::kMeterTopDb}};
@@ -674,7 +679,6 @@ private:
         const qe::Rect& s = layout_.meterScale;
         for (int tick : qe::kMeterTicksDb) {
             const double y = s.bottom() - qe::meterFraction(tick) * s.height;
-            line(s.x, y, s.x + 3.0, y, kMuted, 1.0f);
             label(s.right(), y, std::to_string(tick), 11.0f, tick == 0 ? kText : kMuted, ALIGN_RIGHT | ALIGN_MIDDLE);
         }
         const double peak = std::max(meters_[0].holdDb(), meters_[1].holdDb());
