@@ -93,9 +93,12 @@ test-debug: setup debug
 # The sanitizer build also takes the band chain's portable lane vectors, the
 # code compilers without GCC vector types build; the other builds cover the
 # native ones.
+# The DAW plug-ins and their hosts are in it too (their packages installed if
+# missing); their heap watch counts through the sanitizer's allocator hooks.
 test-sanitize: setup
+	@scripts/setup lv2 plugins
 	$(CMAKE) -S . -B $(BUILD_SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DQUORBEL_SANITIZE=ON -DQUORBEL_BUILD_BENCH=OFF \
-	  -DQUORBEL_PORTABLE_LANES=ON
+	  -DQUORBEL_PORTABLE_LANES=ON -DQUORBEL_BUILD_LV2=ON -DQUORBEL_BUILD_PLUGINS=ON
 	$(CMAKE) --build $(BUILD_SANITIZE) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(CTEST) --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS)

@@ -13,6 +13,15 @@
 #define DISTRHO_PLUGIN_NUM_OUTPUTS 2
 #define DISTRHO_PLUGIN_IS_RT_SAFE 1
 #define DISTRHO_PLUGIN_WANT_PROGRAMS 1
+// No state of its own: the parameters are all of it. But DPF's CLAP build
+// offers the state extension, through which CLAP hosts save the parameters,
+// only with DISTRHO_PLUGIN_WANT_STATE, which would make the LV2 build ask
+// for a worker and event ports; so only the CLAP module has it (each module
+// compiles the plug-in's sources itself).
+#if defined(DISTRHO_PLUGIN_TARGET_CLAP)
+#define DISTRHO_PLUGIN_WANT_STATE 1
+#define DISTRHO_PLUGIN_WANT_FULL_STATE 0
+#endif
 
 #define DISTRHO_PLUGIN_LV2_CATEGORY "lv2:EQPlugin"
 #define DISTRHO_PLUGIN_VST3_CATEGORIES "Fx|EQ|Stereo"

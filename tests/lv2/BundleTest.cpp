@@ -33,6 +33,7 @@ tooltest::RunOptions searchingTheBundle()
 {
     tooltest::RunOptions options;
     options.environment.push_back(std::string("LV2_PATH=") + QUORBEL_LV2_SEARCH_DIR + ":" QUORBEL_LV2_SYSTEM_DIR);
+    preloadSanitizer(options);
     return options;
 }
 

@@ -30,6 +30,12 @@ Lv2World::Lv2World()
     plugin_ = lilv_plugins_get_by_uri(plugins, uri(kPluginUri));
 }
 
+Lv2World::~Lv2World()
+{
+    for (auto& entry : nodes_) lilv_node_free(entry.second);
+    lilv_world_free(world_);
+}
+
 const LilvNode* Lv2World::uri(const std::string& text)
 {
     auto found = nodes_.find(text);

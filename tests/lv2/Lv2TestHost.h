@@ -30,6 +30,10 @@ inline constexpr std::uint32_t kInLeft = 22, kInRight = 23, kOutLeft = 24, kOutR
 class Lv2World {
 public:
     static Lv2World& get();
+    // Frees the nodes and the world, so that a leak check at exit sees nothing kept.
+    ~Lv2World();
+    Lv2World(const Lv2World&) = delete;
+    Lv2World& operator=(const Lv2World&) = delete;
     LilvWorld* world() const { return world_; }
     const LilvPlugin* plugin() const { return plugin_; }
     // A node for a URI, freed with the world.

@@ -45,6 +45,16 @@ std::string firstDifference(const tooltest::Audio& expected, const tooltest::Aud
     return "";
 }
 
+void preloadSanitizer(tooltest::RunOptions& options)
+{
+#if defined(QUORBEL_SANITIZER_RUNTIME)
+    options.environment.push_back(std::string("LD_PRELOAD=") + QUORBEL_SANITIZER_RUNTIME);
+    options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+#else
+    (void)options;
+#endif
+}
+
 std::string exactText(float value)
 {
     char text[40];

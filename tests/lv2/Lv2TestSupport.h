@@ -22,6 +22,11 @@ std::string firstDifference(const tooltest::Audio& expected, const tooltest::Aud
 std::string writeInput(const tooltest::ScratchFolder& folder, const tooltest::Audio& audio,
                        const std::string& name = "input.wav");
 
+// For a host of someone else's (lv2apply, lv2info) run on the bundle: in a
+// sanitizer build, the sanitizer's runtime preloaded, which the bundle needs
+// first in any program that opens it, and no leak check of that program.
+void preloadSanitizer(tooltest::RunOptions& options);
+
 // A float as text that reads back as the same float through a double.
 std::string exactText(float value);
 

@@ -119,6 +119,9 @@ TEST(RealTime, RunNeverReachesTheHeap)
 // waits, a page the allocator maps, a clock read or a log line would.
 TEST(RealTime, RunMakesNoSystemCall)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's runtime makes system calls of its own; the other builds run this";
+#endif
     Lv2Instance lv2(48000, {true, 256, 256});
     ASSERT_TRUE(lv2.valid());
     std::vector<float> left(8192, 0.25f), right(8192, -0.125f), outLeft(8192), outRight(8192);

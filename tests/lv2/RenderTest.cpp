@@ -57,6 +57,7 @@ Audio lv2apply(const ScratchFolder& folder, const Audio& input, const std::vecto
     tooltest::RunOptions options;
     // The bundle alone, and the specifications.
     options.environment.push_back(std::string("LV2_PATH=") + QUORBEL_LV2_SEARCH_DIR + ":" QUORBEL_LV2_SYSTEM_DIR);
+    preloadSanitizer(options);
     const tooltest::ToolResult result = tooltest::runProgram(QUORBEL_LV2APPLY, arguments, options);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");

@@ -4,10 +4,15 @@
 # audio ports join the graph, a control typed at jalv's console reaches the
 # plug-in, and host and plug-in end cleanly.
 #
-#   jalv-on-jack.sh SEARCH_DIR SYSTEM_LV2_DIR
+#   jalv-on-jack.sh SEARCH_DIR SYSTEM_LV2_DIR [SANITIZER_RUNTIME]
+#
+# With a sanitizer build's bundle, its runtime is preloaded into jalv alone
+# (the bundle needs it first in the program that opens it).
 set -euo pipefail
 search_dir=$1
 system_dir=$2
+preload=()
+if [ -n "${3:-}" ]; then preload=(env "LD_PRELOAD=$3" ASAN_OPTIONS=detect_leaks=0); fi
 uri=urn:quorbel:mid-side-eq
 server=quorbel-test-$$
 scratch=$(mktemp -d)
@@ -37,7 +42,7 @@ export JACK_DEFAULT_SERVER=$server LV2_PATH=$search_dir:$system_dir
   jack_lsp -s "$server" -c >"$scratch/ports"
   echo "controls"
   sleep 0.5
-} | jalv -c band4Type=2 "$uri" >"$scratch/jalv.out" 2>"$scratch/jalv.err"
+} | "${preload[@]}" jalv -c band4Type=2 "$uri" >"$scratch/jalv.out" 2>"$scratch/jalv.err"
 
 fail() { echo "jalv-on-jack: $*" >&2; cat "$scratch/jalv.out" "$scratch/jalv.err" >&2; exit 1; }
 grep -q '^Block length: 256 frames' "$scratch/jalv.out" || fail "jalv did not run at 256 frames"

@@ -4,6 +4,22 @@
 #include <cstdlib>
 #include <new>
 
+// AddressSanitizer interposes malloc and operator new itself, and a second
+// replacement of them crashes the process before main. Under it, the watch
+// counts through the allocator hooks the sanitizer runtime calls on every
+// allocation and release instead (declared here: GCC ships no header for them).
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORBEL_HEAP_WATCH_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORBEL_HEAP_WATCH_HOOKS 1
+#endif
+#endif
+
+#if defined(QUORBEL_HEAP_WATCH_HOOKS)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*allocated)(const volatile void*, std::size_t),
+                                                          void (*released)(const volatile void*));
+#else
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -11,6 +27,7 @@ void* __libc_realloc(void* pointer, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void* pointer);
 }
+#endif
 
 namespace quorbel::validation::heapwatch {
 
@@ -30,6 +47,16 @@ void note(const char* function, std::size_t size)
         sighting.firstSize = size;
     }
 }
+
+#if defined(QUORBEL_HEAP_WATCH_HOOKS)
+
+void allocated(const volatile void*, std::size_t size) { note("a heap allocation", size); }
+void released(const volatile void*) { note("a heap release", 0); }
+
+// Installed before main, as the replacements would be in place.
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(allocated, released);
+
+#else
 
 bool validAlignment(std::size_t alignment)
 {
@@ -70,6 +97,8 @@ void release(const char* function, void* pointer) noexcept
     __libc_free(pointer);
 }
 
+#endif
+
 }  // namespace
 
 Armed::Armed()
@@ -87,6 +116,8 @@ Suspended::~Suspended() { armed = wasArmed_; }
 Sighting lastSighting() { return sighting; }
 
 }  // namespace quorbel::validation::heapwatch
+
+#if !defined(QUORBEL_HEAP_WATCH_HOOKS)
 
 using quorbel::validation::heapwatch::allocateAlignedOrNull;
 using quorbel::validation::heapwatch::allocateAlignedOrThrow;
@@ -191,3 +222,5 @@ void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) n
 {
     release("operator delete[]", pointer);
 }
+
+#endif  // !QUORBEL_HEAP_WATCH_HOOKS

@@ -5,7 +5,9 @@
 // while the watch is armed each call is counted, whether it comes from this
 // program, from the plug-in library or from the standard libraries.
 //
-// glibc only: the replacements call its __libc_ functions.
+// glibc only: the replacements call its __libc_ functions. Under
+// AddressSanitizer, which replaces the same functions, the watch counts
+// through the sanitizer's allocator hooks instead, which see the same calls.
 
 #include <cstddef>
 

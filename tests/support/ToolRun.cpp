@@ -93,9 +93,10 @@ ToolResult runProgram(const std::string& program, const std::vector<std::string>
     for (std::string& a : argv) pointers.push_back(a.data());
     pointers.push_back(nullptr);
     std::vector<std::string> environment = options.environment;
+    // The options' variables first: the C library reads the first of a name.
     std::vector<char*> variables;
-    for (char** variable = environ; *variable != nullptr; ++variable) variables.push_back(*variable);
     for (std::string& v : environment) variables.push_back(v.data());
+    for (char** variable = environ; *variable != nullptr; ++variable) variables.push_back(*variable);
     variables.push_back(nullptr);
 
     const pid_t child = fork();

@@ -24,7 +24,7 @@ struct RunOptions {
     int signal = 0;                        // sent once `readyForSignal` says so
     std::function<bool()> readyForSignal;  // polled every few milliseconds while it runs
     int timeoutSeconds = 60;               // then it is killed with SIGKILL
-    std::vector<std::string> environment;  // NAME=VALUE, added to the test's own
+    std::vector<std::string> environment;  // NAME=VALUE, added to the test's own and taking precedence
 };
 
 // quorbel with these arguments, standard input closed.

@@ -106,8 +106,14 @@ jalv | showcase)
     # A search folder that holds the bundle alone.
     mkdir "$work/lv2"
     ln -s "$build/plugins/Quorbel.lv2" "$work/lv2/Quorbel.lv2"
+    # The showcase's values from the bundle's presets, as -c options.
     preset=()
-    [ "$host" = showcase ] && preset=(--preset=urn:quorbel:mid-side-eq#preset002)
+    if [ "$host" = showcase ]; then
+        mapfile -t preset < <(awk '/#preset002>/ { on = 1 } on && /lv2:symbol/ { gsub(/[";]/, "", $2); s = $2 }
+            on && /pset:value/ { gsub(/;/, "", $2); print "-c"; print s "=" $2 } on && /^$/ { exit }' \
+            "$build/plugins/Quorbel.lv2/presets.ttl")
+        [ "${#preset[@]}" -ge 44 ] || fail "no showcase preset in presets.ttl"
+    fi
     LV2_PATH="$work/lv2" jalv.gtk3 --no-menu "${preset[@]}" urn:quorbel:mid-side-eq \
         >"$work/host.log" 2>&1 &
     pids+=($!)
