@@ -21,7 +21,20 @@ add_library(quorbel_editor_model STATIC
   editor/PlotGeometry.cpp editor/PlotGeometry.h
   editor/ValueText.cpp editor/ValueText.h)
 target_include_directories(quorbel_editor_model PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(quorbel_editor_model PUBLIC quorbel_band_response quorbel_toolkit QuorbelFX PRIVATE quorbel_options)
+target_link_libraries(quorbel_editor_model PUBLIC QuorbelFX PRIVATE quorbel_options)
+if(TARGET quorbel_band_response)
+  target_link_libraries(quorbel_editor_model PUBLIC quorbel_band_response quorbel_toolkit)
+else()
+  # A cross build has no toolkit: the model compiles the design step and what
+  # it takes from the toolkit itself; the presets' sources and the JSON
+  # header come with the plug-in's modules (QuorbelDaw).
+  foreach(source BandResponse ResponseMeasurement ToolSession SessionSettings QuorbelPlugin)
+    target_sources(quorbel_editor_model PRIVATE ${PROJECT_SOURCE_DIR}/toolkit/${source}.cpp)
+  endforeach()
+  target_link_libraries(quorbel_editor_model PUBLIC QuorbelDaw quorbel_hostkit)
+  # M_PI, which mingw's <cmath> gives only when asked.
+  target_compile_definitions(quorbel_editor_model PRIVATE _USE_MATH_DEFINES)
+endif()
 set_target_properties(quorbel_editor_model PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(QuorbelDaw-ui PRIVATE quorbel_editor_model)
 target_include_directories(QuorbelDaw-ui SYSTEM PRIVATE ${DPF_ROOT_DIR}/distrho ${DPF_ROOT_DIR}/dgl)
