@@ -9,7 +9,9 @@
 #     the drag's distance gives on the plot's dB axis;
 #   - the curve follows: the side curve's colour is drawn an octave above
 #     the bell, at the bell's closed-form gain there, where it was flat
-#     before.
+#     before;
+#   - the editor resizes: made larger, it lays out afresh and band 2's handle
+#     stands where the larger layout puts it.
 # Screenshots before and after go to OUT. `showcase` opens jalv on the
 # showcase preset with the tone playing and only takes a screenshot: the
 # docs' pictures.
@@ -79,7 +81,7 @@ wait_for() {
 
 # --- an X server and a JACK server of our own ---------------------------------
 exec {display_fd}>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$display_fd" -screen 0 2400x1400x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
@@ -155,10 +157,11 @@ left_peak() {
     jack_rec -f "$work/$1.wav" -b 24 -d 2 "${outs[0]}" "${outs[1]}" >"$work/rec.log" 2>&1
     sox "$work/$1.wav" -n remix 1 stats 2>&1 | awk '/^Pk lev dB/ { print $4 }'
 }
-# Whether the side curve's orange is drawn within 3 pixels of (x, y) in a screenshot.
+# Whether the side curve's orange is drawn within 3 pixels of (x, y) in a
+# screenshot (ImageMagick's text lines: "x,y: (r,g,b) ...").
 side_colour_near() {
     convert "$1" -crop "7x7+$(($2 - 3))+$(($3 - 3))" txt:- |
-        awk -F'[(),]' 'NR > 1 && $2 > 200 && $3 > 120 && $3 < 210 && $4 < 140 { found = 1 } END { exit !found }'
+        awk -F'[(),]' 'NR > 1 && $3 > 200 && $4 > 120 && $4 < 210 && $5 < 140 { found = 1 } END { exit !found }'
 }
 
 sleep 1
@@ -205,4 +208,19 @@ read -r cx cy < <(probe point 2000 "$octave_db")
 side_colour_near "$out/$host-$scale-after.png" "$cx" "$cy" || fail "no side curve at 2 kHz, $octave_db dB ($cx,$cy) after the drag"
 side_colour_near "$out/$host-$scale-before.png" "$cx" "$cy" && fail "the side curve was already at ($cx,$cy) before the drag"
 
-echo "$host, scale $scale: window ${WIDTH}x$HEIGHT; band 2 dragged to +$gain dB; left output $before_db -> $after_db dBFS (expected +$expected_rise dB); side curve at 2 kHz, $octave_db dB"
+# --- resized: the layout follows the window --------------------------------------
+resized_width=$(awk -v s="$scale" 'BEGIN { printf "%d", 1100 * s }')
+resized_height=$(awk -v s="$scale" 'BEGIN { printf "%d", 640 * s }')
+xdotool windowsize "$window" "$resized_width" "$resized_height"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = "$resized_width" ] && [ "$HEIGHT" = "$resized_height" ] ||
+    fail "resized to ${WIDTH}x$HEIGHT, asked ${resized_width}x$resized_height"
+import -window "$window" "$out/$host-$scale-resized.png"
+# Band 2's handle, yellow, where the larger layout puts 1 kHz at the dragged gain.
+read -r bx by < <(probe point 1000 "$gain")
+convert "$out/$host-$scale-resized.png" -crop "15x15+$((bx - 7))+$((by - 7))" txt:- |
+    awk -F'[(),]' 'NR > 1 && $3 > 230 && $4 > 190 && $4 < 235 && $5 < 110 { found = 1 } END { exit !found }' ||
+    fail "no band 2 handle at ($bx,$by) in the ${WIDTH}x$HEIGHT window"
+
+echo "$host, scale $scale: window ${expected_width}x$expected_height, resized to ${WIDTH}x$HEIGHT; band 2 dragged to +$gain dB; left output $before_db -> $after_db dBFS (expected +$expected_rise dB); side curve at 2 kHz, $octave_db dB"
