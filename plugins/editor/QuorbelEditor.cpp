@@ -397,6 +397,9 @@ private:
         const qe::Rect& h = layout_.header;
         label(h.x + 2.0, h.y + h.height / 2.0, "QUORBEL", 17.0f, kText, ALIGN_LEFT | ALIGN_MIDDLE);
         label(h.x + 96.0, h.y + h.height / 2.0 + 1.0, "mid/side equaliser", 12.5f, kMuted, ALIGN_LEFT | ALIGN_MIDDLE);
+        // Which curve is which, in the header, where no curve runs under it.
+        legendEntry(h.x + 250.0, h.y + h.height / 2.0, "mid", kMid);
+        legendEntry(h.x + 300.0, h.y + h.height / 2.0, "side", kSide);
         button(layout_.rangeButton, "\xC2\xB1" + std::to_string(static_cast<int>(rangeDb_)) + " dB", kEdge, kPanel, kText);
         if (bypassed_) {
             button(layout_.bypassButton, "Bypassed", kSide, Color(74, 52, 26), kSide);
@@ -462,10 +465,6 @@ private:
         strokeWidth(2.25f);
         stroke();
         restore();
-
-        // Which curve is which, top left inside the plot.
-        legendEntry(a.x + 10.0, a.y + 14.0, "mid", kMid);
-        legendEntry(a.x + 58.0, a.y + 14.0, "side", kSide);
 
         drawHandles(plot);
     }
