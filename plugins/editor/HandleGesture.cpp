@@ -98,4 +98,33 @@ std::optional<BandEdit> wheelEdit(int band, double steps, bool fine, const Edito
     return edit;
 }
 
+std::optional<BandEdit> keyEdit(int band, StepKey key, bool fine, const EditorValues& values, double highestHz)
+{
+    const double share = fine ? kFineShare : 1.0;
+    BandEdit edit;
+    edit.band = band;
+    switch (key) {
+    case StepKey::Left:
+    case StepKey::Right: {
+        const double hz = values.value(band, ControlKind::Frequency);
+        if (!std::isfinite(hz)) return std::nullopt;
+        const double octaves = (key == StepKey::Right ? 1.0 : -1.0) * share / 12.0;
+        const double highest = std::min(highestHz, static_cast<double>(rangeOf(ControlKind::Frequency).maximum));
+        edit.frequencyHz = roundedHz(std::clamp(hz * std::pow(2.0, octaves), kLowestHz, highest), fine);
+        return edit;
+    }
+    case StepKey::Up:
+    case StepKey::Down: {
+        const double db = values.value(band, ControlKind::Gain);
+        if (!values.gainActs(band) || !std::isfinite(db)) return std::nullopt;
+        edit.gainDb = roundedDb(clampTo(db + (key == StepKey::Up ? 0.5 : -0.5) * share, ControlKind::Gain), fine);
+        return edit;
+    }
+    case StepKey::PageUp:
+    case StepKey::PageDown:
+        break;
+    }
+    return wheelEdit(band, key == StepKey::PageUp ? 1.0 : -1.0, fine, values);
+}
+
 }  // namespace quorbel::plugins::editor

@@ -72,6 +72,13 @@ private:
 // octave, a fortieth with Shift. Empty for a band without a Q.
 std::optional<BandEdit> wheelEdit(int band, double steps, bool fine, const EditorValues& values);
 
+// The keys for the band last touched or under the pointer: left and right
+// step the frequency a twelfth of an octave, up and down the gain 0.5 dB
+// (where it acts), with Shift a tenth of each; Page Up and Page Down step the
+// Q as the wheel does.
+enum class StepKey { Left, Right, Up, Down, PageUp, PageDown };
+std::optional<BandEdit> keyEdit(int band, StepKey key, bool fine, const EditorValues& values, double highestHz);
+
 // Rounding as a designer types: 0.1 Hz below 100 Hz, 1 Hz above; 0.1 dB;
 // Q to 0.01. A fine drag keeps one digit more.
 float roundedHz(double hz, bool fine);

@@ -202,6 +202,7 @@ protected:
         const qe::PlotGeometry plot = plotGeometry();
         const int band = qe::handleAt(qe::handlePositions(values_, plot), p);
         if (band != 0) {
+            touched_ = band;
             const qe::PressResult pressed = gesture_.press(band, p, modifiers(event.mod), event.time, values_, plot);
             if (pressed == qe::PressResult::DoubleClick) toggleEnabled(band);
             repaint();
@@ -242,6 +243,50 @@ protected:
             endEdits(band);
             shownUntil_ = secondsNow() + 1.2;
             hovered_ = band;
+            touched_ = band;
+        }
+        return true;
+    }
+
+    // The keys act on the band under the pointer, or else the one last
+    // touched; every other key is left to the host.
+    bool onKeyboard(const KeyboardEvent& event) override
+    {
+        const int band = hovered_ != 0 ? hovered_ : touched_;
+        if (!event.press || band == 0) return false;
+        if (event.key == '\r') {
+            toggleEnabled(band);
+            repaint();
+            return true;
+        }
+        qe::StepKey key;
+        switch (event.key) {
+        case kKeyLeft:
+            key = qe::StepKey::Left;
+            break;
+        case kKeyRight:
+            key = qe::StepKey::Right;
+            break;
+        case kKeyUp:
+            key = qe::StepKey::Up;
+            break;
+        case kKeyDown:
+            key = qe::StepKey::Down;
+            break;
+        case kKeyPageUp:
+            key = qe::StepKey::PageUp;
+            break;
+        case kKeyPageDown:
+            key = qe::StepKey::PageDown;
+            break;
+        default:
+            return false;
+        }
+        if (const auto edit = qe::keyEdit(band, key, (event.mod & kModifierShift) != 0, values_, sampleRate() / 2.0)) {
+            beginEdits(band);
+            apply(*edit);
+            endEdits(band);
+            shownUntil_ = secondsNow() + 1.2;
         }
         return true;
     }
@@ -258,6 +303,7 @@ private:
     bool bypassed_ = false;
     qe::HandleGesture gesture_;
     int hovered_ = 0;
+    int touched_ = 0;
     double shownUntil_ = 0.0;
     std::array<qe::ChannelMeter, 2> meters_;
 
@@ -536,7 +582,7 @@ private:
             stroke();
             label(p.x, p.y + 0.5, std::to_string(band), 12.5f, on ? Color(16, 18, 22) : colour, ALIGN_CENTER | ALIGN_MIDDLE);
         }
-        const int shown = gesture_.active() ? gesture_.band() : (hovered_ != 0 || showing) ? hovered_ : 0;
+        const int shown = gesture_.active() ? gesture_.band() : hovered_ != 0 ? hovered_ : showing ? touched_ : 0;
         if (shown != 0) drawPopup(shown, positions[static_cast<std::size_t>(shown - 1)]);
     }
 

@@ -359,6 +359,53 @@ TEST(HandleGesture, TheWheelStepsQByAnEighthOfAnOctaveOrAFortieth)
     EXPECT_EQ(*wheelEdit(2, -1.0, false, values)->q, 0.1f);
 }
 
+TEST(HandleGesture, KeysStepFrequencyByATwelfthOfAnOctaveGainByHalfADecibelAndQAsTheWheel)
+{
+    EditorValues values = EditorValues::defaults();
+    values.set(2, ControlKind::Gain, 3.0f);
+    values.set(2, ControlKind::Q, 2.0f);
+    struct Case {
+        StepKey key;
+        bool fine;
+        double hz, db, q;  // NAN: left alone
+    } cases[] = {
+        {StepKey::Right, false, 1000.0 * std::pow(2.0, 1.0 / 12.0), NAN, NAN},
+        {StepKey::Left, false, 1000.0 / std::pow(2.0, 1.0 / 12.0), NAN, NAN},
+        {StepKey::Right, true, 1000.0 * std::pow(2.0, 1.0 / 120.0), NAN, NAN},
+        {StepKey::Up, false, NAN, 3.5, NAN},
+        {StepKey::Down, true, NAN, 2.95, NAN},
+        {StepKey::PageUp, false, NAN, NAN, 2.0 * std::pow(2.0, 1.0 / 8.0)},
+        {StepKey::PageDown, true, NAN, NAN, 2.0 / std::pow(2.0, 1.0 / 40.0)},
+    };
+    for (const Case& c : cases) {
+        const auto edit = keyEdit(2, c.key, c.fine, values, 24000.0);
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->frequencyHz.has_value(), !std::isnan(c.hz));
+        EXPECT_EQ(edit->gainDb.has_value(), !std::isnan(c.db));
+        EXPECT_EQ(edit->q.has_value(), !std::isnan(c.q));
+        // Rounded as a drag rounds: 1 Hz (0.1 fine) above 100 Hz, 0.1 dB (0.01 fine), Q 0.01.
+        if (edit->frequencyHz) {
+            EXPECT_NEAR(*edit->frequencyHz, c.hz, c.fine ? 0.05 : 0.5);
+        }
+        if (edit->gainDb) {
+            EXPECT_NEAR(*edit->gainDb, c.db, 1e-6);
+        }
+        if (edit->q) {
+            EXPECT_NEAR(*edit->q, c.q, 0.005 + 1e-6);
+        }
+    }
+    // A pass has no gain to step, and no key leaves the parameter's range.
+    EXPECT_FALSE(keyEdit(1, StepKey::Up, false, [] {
+        EditorValues v = EditorValues::defaults();
+        v.set(1, ControlKind::FilterType, 0.0f);
+        return v;
+    }(), 24000.0));
+    values.set(3, ControlKind::Frequency, 22000.0f);
+    EXPECT_EQ(*keyEdit(3, StepKey::Right, false, values, 24000.0)->frequencyHz, 22040.0f);
+    values.set(3, ControlKind::Gain, 23.8f);
+    EXPECT_EQ(*keyEdit(3, StepKey::Up, false, values, 24000.0)->gainDb, 24.0f);
+}
+
 // --- the meter -------------------------------------------------------------------
 
 TEST(OutputMeter, TheScaleRunsFromItsBottomToItsTopWithZonesAtMinus18Minus6And0)

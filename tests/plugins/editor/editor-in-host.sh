@@ -11,7 +11,9 @@
 #     the bell, at the bell's closed-form gain there, where it was flat
 #     before;
 #   - the editor resizes: made larger, it lays out afresh and band 2's handle
-#     stands where the larger layout puts it.
+#     stands where the larger layout puts it;
+#   - the keys reach the DSP: 24 presses of Down (0.5 dB each) on the band
+#     last touched bring the output back to its level before the drag.
 # Screenshots before and after go to OUT. `showcase` opens jalv on the
 # showcase preset with the tone playing and only takes a screenshot: the
 # docs' pictures.
@@ -223,4 +225,12 @@ convert "$out/$host-$scale-resized.png" -crop "15x15+$((bx - 7))+$((by - 7))" tx
     awk -F'[(),]' 'NR > 1 && $3 > 230 && $4 > 190 && $4 < 235 && $5 < 110 { found = 1 } END { exit !found }' ||
     fail "no band 2 handle at ($bx,$by) in the ${WIDTH}x$HEIGHT window"
 
-echo "$host, scale $scale: window ${expected_width}x$expected_height, resized to ${WIDTH}x$HEIGHT; band 2 dragged to +$gain dB; left output $before_db -> $after_db dBFS (expected +$expected_rise dB); side curve at 2 kHz, $octave_db dB"
+# --- the keys: 24 presses of Down take the band last touched back by 12 dB ------
+xdotool mousemove --window "$window" 5 5
+for ((i = 0; i < 24; i++)); do xdotool key Down; done
+sleep 0.5
+keyed_db=$(left_peak keyed)
+awk -v b="$before_db" -v k="$keyed_db" 'BEGIN { d = k - b; exit !(d * d < 0.04) }' ||
+    fail "after 24 presses of Down the left output peak is $keyed_db dBFS, expected $before_db as before the drag"
+
+echo "$host, scale $scale: window ${expected_width}x$expected_height, resized to ${WIDTH}x$HEIGHT; band 2 dragged to +$gain dB; left output $before_db -> $after_db dBFS (expected +$expected_rise dB); side curve at 2 kHz, $octave_db dB; Down keys back to $keyed_db dBFS"
