@@ -14,7 +14,8 @@ BUILD_WEB      := build-web
 FUZZ_SECONDS   ?= 60
 
 .PHONY: help setup configure-build build debug test test-debug test-sanitize bench test-budget fuzz clean windows test-windows arm64 test-arm64 demo \
-  studio test-web bench-web lv2 install-lv2 test-lv2 windows-lv2 test-windows-lv2 plugins install-plugins test-plugins
+  studio test-web bench-web lv2 install-lv2 test-lv2 windows-lv2 test-windows-lv2 plugins install-plugins test-plugins \
+  windows-plugins test-windows-plugins
 
 help:
 	@echo "make build          optimised build with debug info into $(BUILD)/; BUILD_TYPE=..., CMAKE_OPTIONS=-DNAME=VALUE reconfigure it"
@@ -40,6 +41,8 @@ help:
 	@echo "make plugins        the DAW plug-ins in $(BUILD)/plugins/: Quorbel.vst3, Quorbel.clap, Quorbel.lv2, quorbel-jack"
 	@echo "make install-plugins  copy them into ~/.vst3/, ~/.clap/, ~/.lv2/"
 	@echo "make test-plugins   each format in hosts of our own against quorbel render, bit for bit"
+	@echo "make windows-plugins  Quorbel.vst3 and Quorbel.clap for 64-bit Windows in $(BUILD_WINDOWS)/plugins/"
+	@echo "make test-windows-plugins  those under Wine against the Linux modules, bit for bit"
 	@echo "make clean          remove every build folder"
 
 setup:
@@ -238,6 +241,20 @@ install-plugins: plugins
 test-plugins: plugins
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel Quorbel quorbel_plugin_tests
 	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L plugins
+
+# VST3 and CLAP for Windows (no LV2: DPF writes its Turtle by loading the
+# module), and a render program of ours for each system.
+windows-plugins: plugins
+	@scripts/setup windows
+	$(CMAKE) -S . -B $(BUILD_WINDOWS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
+	  -DQUORBEL_BUILD_TOOLS=OFF -DQUORBEL_BUILD_BENCH=OFF -DQUORBEL_BUILD_PLUGINS=ON
+	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS) --target quorbel_plugins quorbel_plugin_render
+
+test-windows-plugins: windows-plugins
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel_plugin_render
+	$(CTEST) --test-dir $(BUILD_WINDOWS) --output-on-failure -L plugins
+	tests/plugins/compare-windows.sh $(BUILD) $(BUILD_WINDOWS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_DEBUG) $(BUILD_SANITIZE) $(BUILD_FUZZ) $(BUILD_WINDOWS) $(BUILD_ARM64) $(BUILD_WEB)

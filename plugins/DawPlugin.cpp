@@ -38,7 +38,8 @@ std::string parameterName(const ParamInfo& param)
     case ControlKind::Gain:
         return band + " gain";
     case ControlKind::Q:
-        return band + " Q";
+        // The Butterworth bands' shapes have no Q: the table keeps the setting.
+        return band + (bandOf(param) == 1 || bandOf(param) == 4 ? " Q (unused)" : " Q");
     }
     return band;
 }
@@ -134,8 +135,12 @@ void DawPlugin::initParameter(uint32_t index, DISTRHO::Parameter& parameter)
             setEnumeration(parameter, {"low pass", "high shelf", "high pass", "low shelf"});
             break;
         case ControlKind::Frequency:
+            parameter.hints |= DISTRHO::kParameterIsLogarithmic;
+            break;
         case ControlKind::Q:
             parameter.hints |= DISTRHO::kParameterIsLogarithmic;
+            // Nothing for a host to offer a lane for where it acts on nothing.
+            if (bandOf(param) == 1 || bandOf(param) == 4) parameter.hints &= ~DISTRHO::kParameterIsAutomatable;
             break;
         case ControlKind::Gain:
             break;

@@ -2,8 +2,6 @@
 // params and state extensions, and parameter changes as events in the
 // block's input list.
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -14,6 +12,7 @@
 
 #include "tests/plugins/FormatHost.h"
 #include "tests/plugins/PluginHosts.h"
+#include "tests/plugins/SharedLibrary.h"
 
 namespace quorbel::plugintest {
 
@@ -43,7 +42,7 @@ struct ByteStream {
 
 class ClapHost final : public FormatHost {
 public:
-    ClapHost(double sampleRate, std::uint32_t maxFrames)
+    ClapHost(const std::string& path, double sampleRate, std::uint32_t maxFrames) : library_(path)
     {
         host_.clap_version = CLAP_VERSION;
         host_.host_data = this;
@@ -56,13 +55,12 @@ public:
         host_.request_process = [](const clap_host_t*) {};
         host_.request_callback = [](const clap_host_t*) {};
 
-        library_ = dlopen(QUORBEL_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (library_ == nullptr) {
-            fail(std::string("dlopen: ") + dlerror());
+        if (!library_.loaded()) {
+            fail(path + ": " + library_.error());
             return;
         }
-        entry_ = static_cast<const clap_plugin_entry_t*>(dlsym(library_, "clap_entry"));
-        if (entry_ == nullptr || !entry_->init(QUORBEL_CLAP_PATH)) {
+        entry_ = static_cast<const clap_plugin_entry_t*>(library_.symbol("clap_entry"));
+        if (entry_ == nullptr || !entry_->init(path.c_str())) {
             fail("no clap_entry, or its init failed");
             return;
         }
@@ -103,7 +101,6 @@ public:
         if (active_) plugin_->deactivate(plugin_);
         if (plugin_ != nullptr) plugin_->destroy(plugin_);
         if (initialised_) entry_->deinit();
-        if (library_ != nullptr) dlclose(library_);
     }
 
     bool valid() const override { return why_.empty(); }
@@ -240,7 +237,7 @@ private:
     void fail(std::string why) { why_ = std::move(why); }
 
     clap_host_t host_{};
-    void* library_ = nullptr;
+    SharedLibrary library_;
     const clap_plugin_entry_t* entry_ = nullptr;
     const clap_plugin_descriptor_t* descriptor_ = nullptr;
     const clap_plugin_t* plugin_ = nullptr;
@@ -256,9 +253,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FormatHost> openClapHost(double sampleRate, std::uint32_t maxFrames)
+std::unique_ptr<FormatHost> openClapHost(const std::string& path, double sampleRate, std::uint32_t maxFrames)
 {
-    return std::make_unique<ClapHost>(sampleRate, maxFrames);
+    return std::make_unique<ClapHost>(path, sampleRate, maxFrames);
 }
 
 }  // namespace quorbel::plugintest

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "tests/plugins/PluginHosts.h"
-
 namespace quorbel::plugintest {
 
 const char* formatName(Format format)
@@ -17,19 +15,6 @@ const char* formatName(Format format)
         return "LV2";
     }
     return "?";
-}
-
-std::unique_ptr<FormatHost> openHost(Format format, double sampleRate, std::uint32_t maxFrames)
-{
-    switch (format) {
-    case Format::Clap:
-        return openClapHost(sampleRate, maxFrames);
-    case Format::Vst3:
-        return openVst3Host(sampleRate, maxFrames);
-    case Format::Lv2:
-        return openLv2Host(sampleRate, maxFrames);
-    }
-    return nullptr;
 }
 
 tooltest::Audio render(FormatHost& host, const tooltest::Audio& input, std::size_t blockFrames,

@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "tests/support/HeapWatch.h"
 #include "tests/support/WavFiles.h"
 
 namespace quorbel::plugintest {
@@ -72,38 +72,28 @@ public:
     virtual std::vector<std::uint8_t> saveState() = 0;
     virtual bool loadState(const std::vector<std::uint8_t>& state) = 0;
 
-    // From now on the heap watch is armed around the plug-in's processing
-    // call alone (none of this host's own work), and what it sees is added up.
-    void watchHeap() { watching_ = true; }
-    std::size_t heapCallsInProcessing() const { return heapCalls_; }
-    // The first call the watch saw, and its size.
-    const validation::heapwatch::Sighting& firstHeapCall() const { return first_; }
+    // From now on `watch` runs the plug-in's processing call, and nothing
+    // of this host's own work: a test puts its heap watch around it.
+    using Watch = void (*)(void (*call)(void*), void* context);
+    void watchProcessing(Watch watch) { watch_ = watch; }
 
 protected:
     template <class Call>
     void callPlugin(Call&& call)
     {
-        if (!watching_) {
+        if (watch_ == nullptr) {
             call();
             return;
         }
-        {
-            validation::heapwatch::Armed armed;
-            call();
-        }
-        const validation::heapwatch::Sighting seen = validation::heapwatch::lastSighting();
-        if (heapCalls_ == 0 && seen.calls > 0) first_ = seen;
-        heapCalls_ += seen.calls;
+        watch_([](void* context) { (*static_cast<std::remove_reference_t<Call>*>(context))(); }, &call);
     }
 
 private:
-    bool watching_ = false;
-    std::size_t heapCalls_ = 0;
-    validation::heapwatch::Sighting first_;
+    Watch watch_ = nullptr;
 };
 
-// The built plug-in of that format, activated at `sampleRate` for blocks of
-// up to `maxFrames`.
+// The plug-in of that format built beside the tests, activated at
+// `sampleRate` for blocks of up to `maxFrames` (DefaultHosts.cpp).
 std::unique_ptr<FormatHost> openHost(Format format, double sampleRate, std::uint32_t maxFrames);
 
 // `input` through the host in blocks of `blockFrames`; `beforeBlock(frame)`

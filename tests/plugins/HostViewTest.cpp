@@ -49,6 +49,7 @@ TEST_P(HostView, ShowsEachSettingWithItsNameUnitGroupRangeAndKind)
         {"band1FrequencyHz", "Band 1 frequency", "Hz", 10, 22040, 5000, false},
         {"band2GainDb", "Band 2 gain", "dB", -24, 24, 0, false},
         {"band3Q", "Band 3 Q", "", 0.1, 10, 1, false},
+        {"band4Q", "Band 4 Q (unused)", "", 0.1, 10, 1, false},
         {"band4Type", "Band 4 type", "", 0, 3, 3, true},
         {"band4FrequencyHz", "Band 4 frequency", "Hz", 10, 22040, 120, false},
     };

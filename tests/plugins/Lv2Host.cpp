@@ -42,14 +42,15 @@ std::string symbolOf(std::uint32_t index)
 
 class Lv2Host final : public FormatHost {
 public:
-    Lv2Host(double sampleRate, std::uint32_t maxFrames) : maxFrames_(static_cast<std::int32_t>(maxFrames))
+    Lv2Host(const std::string& bundlePath, double sampleRate, std::uint32_t maxFrames)
+        : maxFrames_(static_cast<std::int32_t>(maxFrames))
     {
         world_ = lilv_world_new();
         LilvNode* path = lilv_new_string(world_, QUORBEL_LV2_SYSTEM_DIR);
         lilv_world_set_option(world_, LILV_OPTION_LV2_PATH, path);
         lilv_node_free(path);
         lilv_world_load_all(world_);
-        LilvNode* bundle = lilv_new_file_uri(world_, nullptr, QUORBEL_PLUGINS_LV2_BUNDLE "/");
+        LilvNode* bundle = lilv_new_file_uri(world_, nullptr, (bundlePath + "/").c_str());
         lilv_world_load_bundle(world_, bundle);
         lilv_node_free(bundle);
         LilvNode* uri = lilv_new_uri(world_, kUri);
@@ -88,6 +89,7 @@ public:
         }
 
         const std::uint32_t ports = lilv_plugin_get_num_ports(plugin_);
+        LilvNode* audioClass = lilv_new_uri(world_, LV2_CORE__AudioPort);
         controls_.assign(ports, 0.0f);
         std::vector<float> defaults(ports, 0.0f);
         lilv_plugin_get_port_ranges_float(plugin_, nullptr, nullptr, defaults.data());
@@ -96,8 +98,9 @@ public:
             const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin_, p));
             portOf_[symbol] = port;
             if (!std::isnan(defaults[port])) controls_[port] = defaults[port];
-            if (symbol.rfind("lv2_audio", 0) != 0) lilv_instance_connect_port(instance_, port, &controls_[port]);
+            if (!lilv_port_is_a(plugin_, p, audioClass)) lilv_instance_connect_port(instance_, port, &controls_[port]);
         }
+        lilv_node_free(audioClass);
         lilv_instance_activate(instance_);
         active_ = true;
     }
@@ -360,9 +363,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FormatHost> openLv2Host(double sampleRate, std::uint32_t maxFrames)
+std::unique_ptr<FormatHost> openLv2Host(const std::string& bundle, double sampleRate, std::uint32_t maxFrames)
 {
-    return std::make_unique<Lv2Host>(sampleRate, maxFrames);
+    return std::make_unique<Lv2Host>(bundle, sampleRate, maxFrames);
 }
 
 }  // namespace quorbel::plugintest

@@ -12,12 +12,28 @@
 #include "plugins/QuorbelPluginParameters.h"
 #include "tests/plugins/FormatHost.h"
 #include "tests/plugins/PluginTestSupport.h"
+#include "tests/support/HeapWatch.h"
 
 namespace quorbel::plugintest {
 
 namespace {
 
 class RealTime : public ::testing::TestWithParam<Format> {};
+
+// What the heap watch saw around the plug-in's processing calls.
+std::size_t heapCalls = 0;
+validation::heapwatch::Sighting firstHeapCall;
+
+void watchHeap(void (*call)(void*), void* context)
+{
+    {
+        validation::heapwatch::Armed armed;
+        call(context);
+    }
+    const validation::heapwatch::Sighting seen = validation::heapwatch::lastSighting();
+    if (heapCalls == 0 && seen.calls > 0) firstHeapCall = seen;
+    heapCalls += seen.calls;
+}
 
 std::string formatLabel(const ::testing::TestParamInfo<Format>& info) { return formatName(info.param); }
 
@@ -51,7 +67,8 @@ TEST_P(RealTime, ProcessingMakesNoHeapCall)
     }
     // One block first, so that the effect exists: its making is not "run".
     host->process(left.data(), right.data(), outLeft.data(), outRight.data(), 64);
-    host->watchHeap();
+    heapCalls = 0;
+    host->watchProcessing(watchHeap);
 
     // What each block changes before it runs, and the block's length.
     struct Step {
@@ -81,9 +98,9 @@ TEST_P(RealTime, ProcessingMakesNoHeapCall)
         host->set(plugins::kBypassParameter, round == 0 ? 1.0f : 0.0f);
         host->process(left.data(), right.data(), outLeft.data(), outRight.data(), 256);
     }
-    EXPECT_EQ(host->heapCallsInProcessing(), 0u)
-        << formatName(GetParam()) << ": the first was " << (host->firstHeapCall().first ? host->firstHeapCall().first : "?")
-        << " of " << host->firstHeapCall().firstSize << " bytes";
+    EXPECT_EQ(heapCalls, 0u) << formatName(GetParam()) << ": the first was "
+                             << (firstHeapCall.first != nullptr ? firstHeapCall.first : "?") << " of "
+                             << firstHeapCall.firstSize << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RealTime, ::testing::Values(Format::Clap, Format::Vst3, Format::Lv2), formatLabel);

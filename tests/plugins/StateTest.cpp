@@ -11,6 +11,7 @@
 
 #include "plugins/QuorbelPluginParameters.h"
 #include "tests/plugins/FormatHost.h"
+#include "tests/plugins/PluginHosts.h"
 #include "tests/plugins/PluginTestSupport.h"
 
 namespace quorbel::plugintest {
@@ -93,6 +94,40 @@ TEST_P(StateOf, ARestoredSessionShowsAndPlaysWhatWasSaved)
     const tooltest::Audio expected = renderWithTool(folder, input, arguments);
     EXPECT_EQ(firstDifference(expected, render(*restored, input, 512)), "");
 }
+
+#if defined(QUORBEL_HANDWRITTEN_LV2_BUNDLE)
+// A session made with the hand-written LV2 bundle (same URI, same control
+// symbols) restored into the DPF build: every setting comes back, and plays.
+TEST(StateOfAnOlderSession, TheHandWrittenBundlesSessionLoadsIntoTheLv2Build)
+{
+    const std::vector<Setting> settings{{"band1Type", 0},           {"band1FrequencyHz", 4321.0005f},
+                                        {"band2GainDb", -6},        {"band2Q", 2.7182817f},
+                                        {"band3Channel", 0},        {"band3GainDb", 0.333333343f},
+                                        {"band4Type", 2},           {"band4Enabled", 0}};
+    std::vector<std::uint8_t> session;
+    {
+        const auto older = openLv2Host(QUORBEL_HANDWRITTEN_LV2_BUNDLE, 48000, 512);
+        ASSERT_TRUE(older->valid()) << older->why();
+        for (const Setting& s : settings) older->setWhileStopped(param(s.name).id, s.value);
+        session = older->saveState();
+        ASSERT_FALSE(session.empty());
+    }
+    const auto host = openHost(Format::Lv2, 48000, 512);
+    ASSERT_TRUE(host->valid()) << host->why();
+    ASSERT_TRUE(host->loadState(session));
+    std::vector<Setting> expected;
+    for (const ParamInfo& p : kParams) expected.push_back({p.name, p.defaultValue});
+    for (const Setting& s : settings) expected[param(s.name).id].value = s.value;
+    for (const Setting& s : expected) {
+        EXPECT_EQ(bitsOf(host->value(param(s.name).id)), bitsOf(s.value)) << s.name;
+    }
+    tooltest::ScratchFolder folder;
+    const tooltest::Audio input = tooltest::testAudio(2, 4096, 48000);
+    std::vector<std::string> arguments = setArguments(settings);
+    arguments.insert(arguments.end(), {"--block-size", "512"});
+    EXPECT_EQ(firstDifference(renderWithTool(folder, input, arguments), render(*host, input, 512)), "");
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Formats, StateOf, ::testing::Values(Format::Clap, Format::Vst3, Format::Lv2), formatLabel);
 

@@ -8,8 +8,6 @@
 // Parameter IDs are read from the controller: DPF puts parameters of its
 // own ahead of ours, more of them when there is an editor.
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -25,6 +23,7 @@
 #include "plugins/QuorbelPluginParameters.h"
 #include "tests/plugins/FormatHost.h"
 #include "tests/plugins/PluginHosts.h"
+#include "tests/plugins/SharedLibrary.h"
 
 namespace quorbel::plugintest {
 
@@ -40,7 +39,7 @@ std::string ascii(const int16_t* text)
 v3_result V3_API noInterface(void*, const v3_tuid, void** obj)
 {
     *obj = nullptr;
-    return V3_NO_INTERFACE;
+    return static_cast<v3_result>(V3_NO_INTERFACE);
 }
 uint32_t V3_API oneReference(void*) { return 1; }
 
@@ -64,7 +63,7 @@ struct Queue {
             };
             t.queue.get_point = [](void* self, int32_t index, int32_t* offset, double* value) -> v3_result {
                 auto& points = static_cast<Queue*>(self)->points;
-                if (index < 0 || static_cast<std::size_t>(index) >= points.size()) return V3_INVALID_ARG;
+                if (index < 0 || static_cast<std::size_t>(index) >= points.size()) return static_cast<v3_result>(V3_INVALID_ARG);
                 *offset = points[index].first;
                 *value = points[index].second;
                 return V3_OK;
@@ -166,7 +165,7 @@ struct ByteStream {
                                      : mode == V3_SEEK_CUR ? static_cast<int64_t>(s->position)
                                                            : static_cast<int64_t>(s->bytes.size());
                 const int64_t target = base + pos;
-                if (target < 0 || target > static_cast<int64_t>(s->bytes.size())) return V3_INVALID_ARG;
+                if (target < 0 || target > static_cast<int64_t>(s->bytes.size())) return static_cast<v3_result>(V3_INVALID_ARG);
                 s->position = static_cast<std::size_t>(target);
                 if (result != nullptr) *result = target;
                 return V3_OK;
@@ -223,19 +222,25 @@ struct Handler {
 
 class Vst3Host final : public FormatHost {
 public:
-    Vst3Host(double sampleRate, std::uint32_t maxFrames)
+    Vst3Host(const std::string& path, double sampleRate, std::uint32_t maxFrames) : library_(path)
     {
-        library_ = dlopen(QUORBEL_VST3_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (library_ == nullptr) {
-            fail(std::string("dlopen: ") + dlerror());
+        if (!library_.loaded()) {
+            fail(path + ": " + library_.error());
             return;
         }
-        using Entry = bool (*)(void*);
-        using GetFactory = v3_plugin_factory** (*)();
-        const auto entry = reinterpret_cast<Entry>(dlsym(library_, "ModuleEntry"));
-        const auto getFactory = reinterpret_cast<GetFactory>(dlsym(library_, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || !entry(library_)) {
-            fail("no ModuleEntry/GetPluginFactory");
+        // The module's entry: ModuleEntry with the library's handle on Linux,
+        // InitDll on Windows.
+        using GetFactory = v3_plugin_factory** (V3_API*)();
+        const auto getFactory = reinterpret_cast<GetFactory>(library_.symbol("GetPluginFactory"));
+#if defined(_WIN32)
+        const auto entry = reinterpret_cast<bool (V3_API*)()>(library_.symbol("InitDll"));
+        const bool entered = entry != nullptr && entry();
+#else
+        const auto entry = reinterpret_cast<bool (*)(void*)>(library_.symbol("ModuleEntry"));
+        const bool entered = entry != nullptr && entry(library_.handle());
+#endif
+        if (getFactory == nullptr || !entered) {
+            fail("no module entry or GetPluginFactory, or the entry failed");
             return;
         }
         entered_ = true;
@@ -347,9 +352,13 @@ public:
         if (component_ != nullptr) v3_cpp_obj_unref(component_);
         if (factory_ != nullptr) v3_cpp_obj_unref(factory_);
         if (entered_) {
-            if (const auto exit = reinterpret_cast<bool (*)()>(dlsym(library_, "ModuleExit"))) exit();
+#if defined(_WIN32)
+            const char* exitName = "ExitDll";
+#else
+            const char* exitName = "ModuleExit";
+#endif
+            if (const auto exit = reinterpret_cast<bool (V3_API*)()>(library_.symbol(exitName))) exit();
         }
-        if (library_ != nullptr) dlclose(library_);
     }
 
     bool valid() const override { return why_.empty(); }
@@ -523,7 +532,7 @@ private:
         return false;
     }
 
-    void* library_ = nullptr;
+    SharedLibrary library_;
     bool entered_ = false;
     v3_plugin_factory** factory_ = nullptr;
     v3_component** component_ = nullptr;
@@ -546,9 +555,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FormatHost> openVst3Host(double sampleRate, std::uint32_t maxFrames)
+std::unique_ptr<FormatHost> openVst3Host(const std::string& path, double sampleRate, std::uint32_t maxFrames)
 {
-    return std::make_unique<Vst3Host>(sampleRate, maxFrames);
+    return std::make_unique<Vst3Host>(path, sampleRate, maxFrames);
 }
 
 }  // namespace quorbel::plugintest
