@@ -6,10 +6,12 @@
 // meter shows) is in the editor's model (EditorLayout, HandleGesture,
 // OutputMeter ...); this file draws it and talks to the host.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <DistrhoUI.hpp>
 
