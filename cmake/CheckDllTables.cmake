@@ -3,7 +3,10 @@
 # the mingw runtimes (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) must have
 # been linked in statically, since a host machine does not have them.
 #
-#   cmake -DDLL=<file.dll> -DOBJDUMP=<objdump> -DEXPORTS=<name;...> -P CheckDllTables.cmake
+# SYSTEM_ALSO names further system DLLs a module may import (an editor's
+# windowing and OpenGL: user32;gdi32;opengl32;comdlg32).
+#
+#   cmake -DDLL=<file.dll> -DOBJDUMP=<objdump> -DEXPORTS=<name;...> [-DSYSTEM_ALSO=<name;...>] -P CheckDllTables.cmake
 foreach(input DLL OBJDUMP EXPORTS)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "CheckDllTables.cmake needs -D${input}=...")
@@ -42,7 +45,9 @@ if(NOT exports STREQUAL EXPORTS)
 endif()
 foreach(import IN LISTS imports)
   string(TOLOWER "${import}" name)
-  if(NOT name MATCHES "^(kernel32|msvcrt|ucrtbase|ntdll|api-ms-win-[a-z0-9-]+)\\.dll$")
+  string(REGEX REPLACE "\\.dll$" "" stem "${name}")
+  list(FIND SYSTEM_ALSO "${stem}" also)
+  if(NOT name MATCHES "^(kernel32|msvcrt|ucrtbase|ntdll|api-ms-win-[a-z0-9-]+)\\.dll$" AND also EQUAL -1)
     string(APPEND failures "imports ${import}, which is not a system DLL\n")
   endif()
 endforeach()
