@@ -1,16 +1,13 @@
 // The response view: the mid and side curves and each band's own curve, as
 // the module computes them from the coefficients the effect runs, on a log
 // frequency axis and a dB axis, with a handle per band and the analyser's
-// spectra behind them. Drag a handle for frequency and gain (Shift: fine);
-// the wheel, Alt- or Ctrl-drag or PageUp/PageDown for Q; Alt- or Ctrl-click
-// resets the band; arrow keys step frequency (a twelfth of an octave) and
-// gain (0.5 dB). While a handle moves, a pop-up beside it gives its values.
+// spectra behind them. The handles and their pop-up are band-handles.js's.
 //
 // The curves are drawn in data coordinates (log10 of the frequency, dB)
 // inside one transform, so the points in the drawing are the computed values.
 
-import { shortestFloatText } from './float-text.js';
-import { gainActs, isSide } from './settings-layout.js';
+import { BandHandles } from './band-handles.js';
+import { formatDb, formatHz } from './value-text.js';
 
 const svgNamespace = 'http://www.w3.org/2000/svg';
 const lowestHz = 10;
@@ -18,7 +15,6 @@ const margin = { left: 44, right: 34, top: 14, bottom: 30 };
 // The analyser's own scale, on the right: dBFS from the bottom to the top.
 const spectrumFloorDb = -96;
 const spectrumTopDb = 0;
-const noteNames = ['C', 'C♯', 'D', 'D♯', 'E', 'F', 'F♯', 'G', 'G♯', 'A', 'A♯', 'B'];
 const gridHz = [20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000];
 
 function element(name, attributes = {}, parent = null) {
@@ -35,11 +31,10 @@ function hzText(hz) {
 export class CurveView {
   // onChange(bandNumber, {frequencyHz?, gainDb?, q?}, {live}) moves a band;
   // live is true while a drag goes on, false when it ends.
-  // onReset(bandNumber) puts a band back to its defaults.
+  // onReset(bandNumber) puts a band back to its defaults. Both go to the handles.
   constructor(container, bands, onChange, onReset) {
     this.bands = bands;
-    this.onChange = onChange;
-    this.onReset = onReset;
+    this.lowestHz = lowestHz;
     this.rangeDb = 24;
     this.nyquistHz = 24000;
     // The drawing is as many units as the view has pixels, so text keeps its size.
@@ -66,10 +61,7 @@ export class CurveView {
     this.midCurve = element('polyline', { class: 'curve mid', 'vector-effect': 'non-scaling-stroke', points: '' }, this.data);
     this.sideCurve = element('polyline', { class: 'curve side', 'vector-effect': 'non-scaling-stroke', points: '' }, this.data);
     this.readout = element('text', { class: 'readout', 'text-anchor': 'end' }, this.svg);
-    this.handles = element('g', { class: 'handles' }, this.svg);
-    this.popup = element('g', { class: 'popup', visibility: 'hidden' }, this.svg);
-    this.popupBox = element('rect', { rx: 4, ry: 4 }, this.popup);
-    this.popupLines = [0, 1].map((i) => element('text', { x: 8, y: 16 + 15 * i }, this.popup));
+    this.bandHandles = new BandHandles(this, this.svg, bands, onChange, onReset);
     // Under the pointer: the frequency and both curves' measured values there.
     this.svg.addEventListener('pointermove', (event) => {
       this.pointer = this.toDrawing(event);
@@ -79,8 +71,6 @@ export class CurveView {
       this.pointer = null;
       this.readout.textContent = '';
     });
-    this.handleNodes = new Map();
-    for (const band of bands) this.makeHandle(band);
     this.layout();
     new ResizeObserver(() => this.fit(container)).observe(container);
   }
@@ -113,6 +103,11 @@ export class CurveView {
   setNyquist(nyquistHz) {
     this.nyquistHz = nyquistHz;
     this.layout();
+  }
+
+  // The plot's edges in the drawing.
+  bounds() {
+    return { left: margin.left, top: margin.top, right: margin.left + this.plotWidth(), bottom: margin.top + this.plotHeight() };
   }
 
   // The mapping between data and the drawing.
@@ -263,158 +258,6 @@ export class CurveView {
     });
   }
 
-  // The pop-up beside a band's handle while it moves.
-  showPopup(band, settings, x, y) {
-    const parts = [formatHz(settings.frequencyHz), noteName(settings.frequencyHz)];
-    const second = [];
-    if (gainActs(band, settings.type)) second.push(formatDb(settings.gainDb));
-    if (!band.butterworth) second.push(`Q ${shortestFloatText(settings.q)}`);
-    this.popupLines[0].textContent = parts.filter(Boolean).join(' · ');
-    this.popupLines[1].textContent = second.join(' · ') || (isSide(settings.channel) ? 'side' : 'mid');
-    const width = 8 + Math.max(...this.popupLines.map((line) => line.getComputedTextLength())) + 8;
-    const height = 40;
-    this.popupBox.setAttribute('width', width);
-    this.popupBox.setAttribute('height', height);
-    const px = x + 22 + width > this.width ? x - 22 - width : x + 22;
-    const py = Math.max(0, Math.min(this.height - height, y - height - 8));
-    this.popup.setAttribute('transform', `translate(${px} ${py})`);
-    this.popup.setAttribute('visibility', 'visible');
-  }
-
-  hidePopup() {
-    clearTimeout(this.popupTimer);
-    this.popup.setAttribute('visibility', 'hidden');
-  }
-
-  // The pop-up for a moment, after a step of the wheel or a key.
-  flashPopup(band) {
-    const s = this.lastSettings.get(band.number);
-    const hz = Number.isFinite(s.frequencyHz) && s.frequencyHz > 0 ? s.frequencyHz : lowestHz;
-    const db = gainActs(band, s.type) && Number.isFinite(s.gainDb) ? s.gainDb : 0;
-    this.showPopup(band, s, this.x(hz), this.y(Math.max(-this.rangeDb, Math.min(this.rangeDb, db))));
-    clearTimeout(this.popupTimer);
-    this.popupTimer = setTimeout(() => this.hidePopup(), 1200);
-  }
-
-  makeHandle(band) {
-    const group = element('g', {
-      class: 'handle',
-      tabindex: 0,
-      role: 'slider',
-      'data-band': band.number,
-      'aria-label': `Band ${band.number}`,
-    }, this.handles);
-    // 36 pixels to aim at with a finger; the ring drawn is smaller.
-    element('circle', { r: 18, class: 'hit' }, group);
-    element('circle', { r: 11, class: 'ring' }, group);
-    element('text', { 'text-anchor': 'middle', y: 4 }, group).textContent = String(band.number);
-    this.handleNodes.set(band.number, group);
-
-    let drag = null;
-    group.addEventListener('pointerdown', (event) => {
-      event.preventDefault();
-      group.focus();
-      group.setPointerCapture(event.pointerId);
-      const settings = this.lastSettings.get(band.number);
-      const start = this.toDrawing(event);
-      const anchorX = this.x(Math.max(lowestHz, Number.isFinite(settings.frequencyHz) ? settings.frequencyHz : lowestHz));
-      const anchorY = this.y(gainActs(band, settings.type) && Number.isFinite(settings.gainDb) ? settings.gainDb : 0);
-      drag = {
-        anchorX,
-        anchorY,
-        startX: event.clientX,
-        startY: event.clientY,
-        startQ: settings.q,
-        startHzX: this.x(Math.max(lowestHz, settings.frequencyHz)),
-        startDbY: this.y(gainActs(band, settings.type) && Number.isFinite(settings.gainDb) ? settings.gainDb : 0),
-        pointX: start.x,
-        pointY: start.y,
-        fine: 1,
-        modified: event.altKey || event.ctrlKey || event.metaKey,
-        moved: false,
-      };
-    });
-    group.addEventListener('pointermove', (event) => {
-      if (!drag) return;
-      if (Math.hypot(event.clientX - drag.startX, event.clientY - drag.startY) > 3) drag.moved = true;
-      if (!drag.moved) return;
-      const settings = this.lastSettings.get(band.number);
-      const fine = event.shiftKey ? 0.1 : 1;
-      if (drag.modified) {
-        // Alt- or Ctrl-drag: Q, doubling every 60 pixels up (600 with Shift).
-        if (band.butterworth) return;
-        const q = drag.startQ * Math.pow(2, ((drag.startY - event.clientY) * fine) / 60);
-        this.onChange(band.number, { q: roundQ(q) }, { live: true });
-        this.showPopup(band, { ...settings, q: roundQ(q) }, drag.startHzX, drag.startDbY);
-        return;
-      }
-      // Shift: a tenth of the pointer's movement, from where Shift took over.
-      const point = this.toDrawing(event);
-      if (drag.fine !== fine) {
-        drag.fine = fine;
-        drag.anchorX = this.x(Math.max(lowestHz, settings.frequencyHz));
-        drag.anchorY = this.y(gainActs(band, settings.type) ? settings.gainDb : 0);
-        drag.pointX = point.x;
-        drag.pointY = point.y;
-      }
-      const x = drag.anchorX + (point.x - drag.pointX) * fine;
-      const y = drag.anchorY + (point.y - drag.pointY) * fine;
-      const change = { frequencyHz: roundHz(clampHz(this.hzAt(x), this.nyquistHz), fine) };
-      if (gainActs(band, settings.type)) change.gainDb = roundDb(Math.max(-this.rangeDb, Math.min(this.rangeDb, this.dbAt(y))), fine);
-      this.onChange(band.number, change, { live: true });
-      this.showPopup(band, { ...settings, ...change }, this.x(change.frequencyHz), this.y(change.gainDb ?? 0));
-    });
-    const end = (event) => {
-      if (!drag) return;
-      const finished = drag;
-      drag = null;
-      this.hidePopup();
-      group.releasePointerCapture?.(event.pointerId);
-      if (finished.modified && !finished.moved && event.type === 'pointerup') {
-        this.onReset(band.number);
-        return;
-      }
-      this.onChange(band.number, {}, { live: false });
-    };
-    group.addEventListener('pointerup', end);
-    group.addEventListener('dblclick', () => {
-      const settings = this.lastSettings.get(band.number);
-      this.onChange(band.number, { enabled: settings.enabled ? 0 : 1 }, { live: false });
-    });
-    group.addEventListener('pointercancel', end);
-    group.addEventListener(
-      'wheel',
-      (event) => {
-        if (band.butterworth) return;
-        event.preventDefault();
-        const settings = this.lastSettings.get(band.number);
-        const q = settings.q * Math.pow(2, -Math.sign(event.deltaY) / (event.shiftKey ? 40 : 8));
-        this.onChange(band.number, { q: roundQ(q) }, { live: false });
-        this.flashPopup(band);
-      },
-      { passive: false },
-    );
-    group.addEventListener('keydown', (event) => {
-      const settings = this.lastSettings.get(band.number);
-      const step = { ArrowLeft: -1, ArrowRight: 1 }[event.key];
-      const gainStep = { ArrowDown: -0.5, ArrowUp: 0.5 }[event.key];
-      const qStep = { PageDown: -1, PageUp: 1 }[event.key];
-      if (step !== undefined) {
-        this.onChange(band.number, { frequencyHz: roundHz(clampHz(settings.frequencyHz * Math.pow(2, step / 12), this.nyquistHz)) }, { live: false });
-      } else if (gainStep !== undefined && gainActs(band, settings.type)) {
-        this.onChange(band.number, { gainDb: roundDb(settings.gainDb + gainStep) }, { live: false });
-      } else if (qStep !== undefined && !band.butterworth) {
-        this.onChange(band.number, { q: roundQ(settings.q * Math.pow(2, qStep / 8)) }, { live: false });
-      } else if (event.key === 'Enter') {
-        this.onChange(band.number, { enabled: settings.enabled ? 0 : 1 }, { live: false });
-      } else {
-        return;
-      }
-      event.preventDefault();
-      if (event.key !== 'Enter') this.flashPopup(band);
-    });
-  }
-
   toDrawing(event) {
     const point = this.svg.createSVGPoint();
     point.x = event.clientX;
@@ -425,68 +268,6 @@ export class CurveView {
   // settings: Map band number -> {enabled, channel, type, frequencyHz, gainDb, q, automated}.
   showSettings(settings) {
     this.lastSettings = settings;
-    for (const band of this.bands) {
-      const s = settings.get(band.number);
-      const node = this.handleNodes.get(band.number);
-      const hz = Number.isFinite(s.frequencyHz) && s.frequencyHz > 0 ? s.frequencyHz : lowestHz;
-      const state = this.bandStates?.[band.number - 1];
-      const passing = Boolean(state && state.enabled && !state.runs);
-      let db = gainActs(band, s.type) && Number.isFinite(s.gainDb) ? s.gainDb : 0;
-      // A band the effect passes by sits on the curve of its signal.
-      if (passing && this.lastCurves) db = this.curveAt(isSide(s.channel) ? this.lastCurves.sideDb : this.lastCurves.midDb, hz);
-      const x = Math.max(margin.left, Math.min(margin.left + this.plotWidth(), this.x(Math.max(lowestHz, hz))));
-      const y = Math.max(margin.top, Math.min(margin.top + this.plotHeight(), this.y(db)));
-      node.setAttribute('transform', `translate(${x} ${y})`);
-      node.classList.toggle('off', !s.enabled);
-      node.classList.toggle('passing', passing);
-      node.classList.toggle('side', isSide(s.channel));
-      node.classList.toggle('mid', !isSide(s.channel));
-      const parts = [`${formatHz(s.frequencyHz)}`];
-      if (gainActs(band, s.type)) parts.push(`${formatDb(s.gainDb)}`);
-      if (!band.butterworth) parts.push(`Q ${shortestFloatText(s.q)}`);
-      parts.push(isSide(s.channel) ? 'side' : 'mid');
-      if (!s.enabled) parts.push('off');
-      if (passing) parts.push(`passes through: ${state.reason}`);
-      node.setAttribute('aria-valuetext', parts.join(', '));
-      node.setAttribute('aria-valuenow', String(hz));
-    }
+    this.bandHandles.show(settings);
   }
-}
-
-function clampHz(hz, nyquistHz) {
-  return Math.max(lowestHz, Math.min(nyquistHz, hz));
-}
-
-// Dragged values land on round numbers a designer would type.
-// A fine drag keeps a digit more.
-function roundHz(hz, fine = 1) {
-  const digits = (hz < 100 ? 1 : 0) + (fine < 1 ? 1 : 0);
-  return Number(hz.toFixed(digits));
-}
-
-function roundDb(db, fine = 1) {
-  const steps = fine < 1 ? 100 : 10;
-  return Math.round(db * steps) / steps;
-}
-
-// The nearest equal-tempered note (A4 = 440 Hz) and how far off, in cents.
-export function noteName(hz) {
-  if (!Number.isFinite(hz) || hz <= 0) return '';
-  const semitones = 12 * Math.log2(hz / 440) + 69;
-  const nearest = Math.round(semitones);
-  const cents = Math.round((semitones - nearest) * 100);
-  const name = `${noteNames[((nearest % 12) + 12) % 12]}${Math.floor(nearest / 12) - 1}`;
-  return cents === 0 ? name : `${name} ${cents > 0 ? '+' : '−'}${Math.abs(cents)} ct`;
-}
-
-function roundQ(q) {
-  return Math.max(0.05, Math.min(40, Math.round(q * 100) / 100));
-}
-
-export function formatHz(hz) {
-  return hz >= 1000 ? `${Number((hz / 1000).toFixed(3))} kHz` : `${Number(hz.toFixed(1))} Hz`;
-}
-
-export function formatDb(db) {
-  return `${db > 0 ? '+' : ''}${Number(db.toFixed(2))} dB`;
 }
