@@ -1,8 +1,9 @@
 // Figures for the studio, not tests: `make bench-web`.
 //
 // 1. The module's cost per 128-frame render quantum at 48 kHz, under Node.js:
-//    the effect alone, with the monitor, and with the second effect a solo
-//    runs, against the 2.67 ms a quantum lasts.
+//    the effect alone, with the monitor, and with the four effects without a
+//    band each that the worklet runs for the solo, against the 2.67 ms a
+//    quantum lasts.
 // 2. The curve while a handle is dragged, in headless Chromium: the time the
 //    module takes for a 1024-point response from the coefficients, and the
 //    curve updates per second during a drag, with two Q 40 bells at 20 and
@@ -28,7 +29,8 @@ function quantumCost() {
   const block = q.presetToBlock(q.demoPreset(), 'demo').block;
   const { left, right } = q.demoSignal(rate, true);
   const effect = q.createEffect(rate, block);
-  const solo = q.createEffect(rate, q.store(block, q.param('band2Enabled').id, 0));
+  // As the worklet runs them: one effect without each band, for the solo.
+  const solos = [1, 2, 3, 4].map((band) => q.createEffect(rate, q.store(block, q.param(`band${band}Enabled`).id, 0)));
   const monitor = q.createMonitor(rate);
   q.setMonitor(monitor, { bypass: false, matched: false, solo: 2, listen: 0, trimDb: 0 });
   const run = (withMonitor, withSolo, quanta) => {
@@ -45,12 +47,14 @@ function quantumCost() {
         monitor.dryRight.set(effect.right.subarray(0, quantum));
       }
       if (withSolo) {
-        solo.refreshViews();
-        solo.left.set(effect.left.subarray(0, quantum));
-        solo.right.set(effect.right.subarray(0, quantum));
-        solo.process(quantum, frame);
-        monitor.alternatives[1][0].set(solo.left.subarray(0, quantum));
-        monitor.alternatives[1][1].set(solo.right.subarray(0, quantum));
+        solos.forEach((solo, b) => {
+          solo.refreshViews();
+          solo.left.set(effect.left.subarray(0, quantum));
+          solo.right.set(effect.right.subarray(0, quantum));
+          solo.process(quantum, frame);
+          monitor.alternatives[b][0].set(solo.left.subarray(0, quantum));
+          monitor.alternatives[b][1].set(solo.right.subarray(0, quantum));
+        });
       }
       effect.process(quantum, frame);
       if (withMonitor) monitor.process(effect, quantum);
@@ -63,7 +67,7 @@ function quantumCost() {
   for (const [name, withMonitor, withSolo] of [
     ['effect', false, false],
     ['effect + monitor', true, false],
-    ['effect + monitor + solo effect', true, true],
+    ['effect + monitor + 4 solo effects', true, true],
   ]) {
     run(withMonitor, withSolo, 2000);
     const runs = [1, 2, 3, 4, 5].map(() => run(withMonitor, withSolo, 20000)).sort((a, b) => a - b);

@@ -33,7 +33,6 @@ class QuorbelProcessor extends AudioWorkletProcessor {
     // Per band: the effect without it, and the id of its Enabled setting.
     this.soloEnabledIds = [1, 2, 3, 4].map((band) => this.quorbel.param(`band${band}Enabled`).id);
     this.soloEffects = this.soloEnabledIds.map((id) => this.quorbel.createEffect(sampleRate, this.quorbel.store(block, id, 0)));
-    this.lanes = new Map();
     this.levelsAddress = this.quorbel.exports.malloc(16 + 8);
     this.refreshViews();
     this.left = new Float32Array(0);
@@ -112,8 +111,6 @@ class QuorbelProcessor extends AudioWorkletProcessor {
         this.writeStatus();
         break;
       case Message.Automate: {
-        if (message.times.length === 0) this.lanes.delete(message.id);
-        else this.lanes.set(message.id, message);
         const problem = this.effect.automate(message.id, message.times, message.values);
         if (problem !== null) this.problem(problem);
         this.soloEffects.forEach((solo, b) => {
