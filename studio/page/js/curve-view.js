@@ -31,8 +31,9 @@ function hzText(hz) {
 export class CurveView {
   // onChange(bandNumber, {frequencyHz?, gainDb?, q?}, {live}) moves a band;
   // live is true while a drag goes on, false when it ends.
-  // onReset(bandNumber) puts a band back to its defaults. Both go to the handles.
-  constructor(container, bands, onChange, onReset) {
+  // onReset(bandNumber) puts a band back to its defaults. Both, and
+  // actions (the handles' pop-up and menu), go to the handles.
+  constructor(container, bands, onChange, onReset, actions = {}) {
     this.bands = bands;
     this.lowestHz = lowestHz;
     this.rangeDb = 24;
@@ -61,7 +62,7 @@ export class CurveView {
     this.midCurve = element('polyline', { class: 'curve mid', 'vector-effect': 'non-scaling-stroke', points: '' }, this.data);
     this.sideCurve = element('polyline', { class: 'curve side', 'vector-effect': 'non-scaling-stroke', points: '' }, this.data);
     this.readout = element('text', { class: 'readout', 'text-anchor': 'end' }, this.svg);
-    this.bandHandles = new BandHandles(this, this.svg, bands, onChange, onReset);
+    this.bandHandles = new BandHandles(this, this.svg, bands, onChange, onReset, actions);
     // Under the pointer: the frequency and both curves' measured values there.
     this.svg.addEventListener('pointermove', (event) => {
       this.pointer = this.toDrawing(event);
