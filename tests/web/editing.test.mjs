@@ -100,7 +100,7 @@ test('slots A and B hold settings and a history each: copy, swap, undo per slot,
   const a = { band2GainDb: -6 };
   const b = { band2GainDb: -6, band3FrequencyHz: 2000 };
 
-  await typeInto(page, 'input[aria-label="Band 2 Gain"]', '-6');
+  await typeInto(page, 'input[aria-label="Band 3 Gain"]', '-6');
   assert.ok((await pageBlock(page)).equals(encoded(a)));
   await page.click('#slot-copy');
   await page.click('#slot-b');
@@ -108,7 +108,7 @@ test('slots A and B hold settings and a history each: copy, swap, undo per slot,
   assert.equal(await page.$eval('#slot-b', (n) => n.getAttribute('aria-pressed')), 'true');
   assert.ok((await pageBlock(page)).equals(encoded(a)), 'B holds what was copied from A');
   assert.ok((await lastLoaded(page)).equals(encoded(a)), 'the effect runs slot B');
-  await typeInto(page, 'input[aria-label="Band 3 Frequency"]', '2000');
+  await typeInto(page, 'input[aria-label="Band 2 Frequency"]', '2000');
   assert.ok((await pageBlock(page)).equals(encoded(b)));
 
   // A is as it was, and runs again; its undo knows nothing of B's edit.
@@ -148,7 +148,7 @@ test('slots A and B hold settings and a history each: copy, swap, undo per slot,
   await page.click('#redo');
   await curvesSettled(page);
   assert.ok((await pageBlock(page)).equals(encoded(a)), 'redo goes one step forward from the step chosen');
-  await typeInto(page, 'input[aria-label="Band 2 Q"]', '3');
+  await typeInto(page, 'input[aria-label="Band 3 Q"]', '3');
   steps = await historySteps(page);
   assert.deepEqual(steps.map((s) => s.what), ['Opened', 'band2GainDb -6', 'band2Q 3']);
   assert.ok((await pageBlock(page)).equals(encoded({ ...a, band2Q: 3 })));
@@ -163,7 +163,7 @@ test('the pop-up at a handle edits every setting of its band, as typed text reac
   await page.mouse.click(centre.x, centre.y);
   const editor = '.band-editor[data-band="2"]';
   await page.waitForSelector(`${editor}:not([hidden])`);
-  const field = (name) => `${editor} [aria-label="Band 2 ${name}, at the handle"]`;
+  const field = (name) => `${editor} [aria-label="Band 3 ${name}, at the handle"]`;
   // What each edit adds to the expected settings, in order.
   const edits = [
     { act: () => typeInto(page, field('Frequency'), '333.3'), expect: { band2FrequencyHz: 333.3 } },
@@ -180,7 +180,7 @@ test('the pop-up at a handle edits every setting of its band, as typed text reac
     expected = { ...expected, ...edit.expect };
     assert.ok((await pageBlock(page)).equals(encoded(expected)), `after ${JSON.stringify(edit.expect)}`);
     // The panels show what the pop-up set.
-    assert.equal(await page.$eval('input[aria-label="Band 2 Frequency"]', (n) => n.value), '333.3');
+    assert.equal(await page.$eval('input[aria-label="Band 3 Frequency"]', (n) => n.value), '333.3');
   }
   assert.equal(await page.$eval('.handle[data-band="2"]', (n) => n.classList.contains('mid')), true);
   // Text that does not read as a value is refused with a reason, and nothing changes.
@@ -208,13 +208,13 @@ test('the pop-up at a handle edits every setting of its band, as typed text reac
   // A Butterworth band's pop-up has its type, and marks the gain a pass ignores.
   const low = await handleCentre(page, 1);
   await page.mouse.click(low.x, low.y);
-  await page.select('.band-editor[data-band="1"] [aria-label="Band 1 Type, at the handle"]', '0');
+  await page.select('.band-editor[data-band="1"] [aria-label="Band 4 Type, at the handle"]', '0');
   await curvesSettled(page);
   expected = { ...expected, band1Type: 'lowpass' };
   assert.ok((await pageBlock(page)).equals(encoded(expected)));
   assert.match(await page.$eval('.band-editor[data-band="1"] strong', (n) => n.textContent), /low pass/);
-  assert.equal(await page.$eval('.band-editor[data-band="1"] [aria-label="Band 1 Gain, at the handle"]', (n) => n.closest('label').classList.contains('idle')), true);
-  assert.equal(await page.$('.band-editor [aria-label^="Band 1 Q"]'), null, 'no Q for a Butterworth band');
+  assert.equal(await page.$eval('.band-editor[data-band="1"] [aria-label="Band 4 Gain, at the handle"]', (n) => n.closest('label').classList.contains('idle')), true);
+  assert.equal(await page.$('.band-editor [aria-label^="Band 4 Q"]'), null, 'no Q for a Butterworth band');
   // A click elsewhere closes it.
   await page.mouse.click(5, 5);
   assert.equal(await page.$eval('.band-editor', (n) => n.hidden), true);
@@ -241,8 +241,9 @@ test('the right-click menu, the context-menu key and the keys 1-4 and S act on a
   assert.ok((await pageBlock(page)).equals(encoded({ band4Type: 'highpass' })));
   assert.equal(await page.$eval('.band-menu', (n) => n.hidden), true);
 
-  // From the keyboard: 3 picks band 3, Shift+F10 opens its menu, the arrows walk it.
-  await page.keyboard.press('3');
+  // From the keyboard: 2 picks the second band from the left (the plug-in's
+  // band 3), Shift+F10 opens its menu, the arrows walk it.
+  await page.keyboard.press('2');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.band), '3');
   await page.keyboard.down('Shift');
   await page.keyboard.press('F10');
@@ -257,7 +258,7 @@ test('the right-click menu, the context-menu key and the keys 1-4 and S act on a
   await curvesSettled(page);
   assert.ok((await pageBlock(page)).equals(encoded({ band4Type: 'highpass', band3Channel: 'mid' })));
   // Escape closes a menu and the focus goes back to its handle.
-  await page.keyboard.press('3');
+  await page.keyboard.press('2');
   await page.keyboard.press('ContextMenu');
   await page.waitForSelector('.band-menu:not([hidden])');
   await page.keyboard.press('Escape');
@@ -265,17 +266,17 @@ test('the right-click menu, the context-menu key and the keys 1-4 and S act on a
   assert.equal(await page.evaluate(() => document.activeElement.dataset.band), '3');
 
   // S solos the band picked, and again ends the solo.
-  await page.keyboard.press('1');
+  await page.keyboard.press('4');
   await page.keyboard.press('s');
   assert.equal(await page.$eval('fieldset[data-band="1"] button.solo', (n) => n.getAttribute('aria-pressed')), 'true');
   assert.equal(await page.$eval('#monitor-badge', (n) => n.hidden), false);
   await page.keyboard.press('S');
   assert.equal(await page.$eval('fieldset[data-band="1"] button.solo', (n) => n.getAttribute('aria-pressed')), 'false');
   // "Edit values…" opens the pop-up with the frequency ready to type.
-  await page.keyboard.press('2');
+  await page.keyboard.press('3');
   await page.keyboard.press('ContextMenu');
   await page.keyboard.press('Enter');
-  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Band 2 Frequency, at the handle');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Band 3 Frequency, at the handle');
   await page.keyboard.type('440');
   await page.keyboard.press('Enter');
   await curvesSettled(page);
@@ -318,9 +319,9 @@ test('presets saved by name survive a reload, export as JSON that quorbel params
   // Saved by name, then found again after the page is reloaded.
   await page.click('#defaults');
   await curvesSettled(page);
-  await typeInto(page, 'input[aria-label="Band 2 Gain"]', '-7.25');
-  await typeInto(page, 'input[aria-label="Band 2 Frequency"]', '333.3');
-  await typeInto(page, 'input[aria-label="Band 2 Q"]', '4');
+  await typeInto(page, 'input[aria-label="Band 3 Gain"]', '-7.25');
+  await typeInto(page, 'input[aria-label="Band 3 Frequency"]', '333.3');
+  await typeInto(page, 'input[aria-label="Band 3 Q"]', '4');
   const settings = { band2GainDb: -7.25, band2FrequencyHz: 333.3, band2Q: 4 };
   await page.type('#preset-name', 'Boss room');
   await page.click('#preset-save');
@@ -341,7 +342,7 @@ test('presets saved by name survive a reload, export as JSON that quorbel params
   assert.equal(preset.band2Q, 4.0);
 
   // Saving under the same name replaces it; deleting it is for good.
-  await typeInto(page, 'input[aria-label="Band 3 Gain"]', '2');
+  await typeInto(page, 'input[aria-label="Band 2 Gain"]', '2');
   await page.click('#preset-save');
   assert.match((await status(page)).text, /Replaced preset 'Boss room'/);
   assert.equal(await page.$$eval('#preset-list li.saved', (n) => n.length), 1);
@@ -350,6 +351,112 @@ test('presets saved by name survive a reload, export as JSON that quorbel params
   await page.reload({ waitUntil: 'load' });
   await page.waitForFunction(() => document.body.dataset.ready === 'yes');
   assert.equal(await page.$$eval('#preset-list li.saved', (n) => n.length), 0);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// WCAG's contrast ratio of two computed colours, "rgb(r, g, b)".
+function contrast(foreground, background) {
+  const luminance = (text) => {
+    const [r, g, b] = text.match(/[\d.]+/g).slice(0, 3).map(Number).map((c) => {
+      const v = c / 255;
+      return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(foreground), luminance(background)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+// Where the response view's top edge is on the page.
+async function curveTop(page) {
+  return page.$eval('#curve svg', (n) => n.getBoundingClientRect().top + window.scrollY);
+}
+
+test('layout: nothing moves when the banner or a long status appears; handles read 1 to 4 and take the nearest press; AA contrast; ranged ARIA values', async () => {
+  const { page, problems } = await openStudio(browser, studio.url);
+  for (const width of [1280, 390]) {
+    await page.setViewport({ width, height: 844, hasTouch: width < 500, isMobile: width < 500 });
+    await page.waitForFunction(() => Math.abs(window.quorbelStudio.view.width - document.querySelector('#curve').clientWidth) < 2);
+    const top = await curveTop(page);
+    await page.click('fieldset[data-band="2"] .solo');
+    await page.select('#listen', '1');
+    assert.equal(await page.$eval('#monitor-badge', (n) => n.hidden), false);
+    assert.equal(await curveTop(page), top, `${width} px: the banner moved the curve`);
+    await page.evaluate(() => window.quorbelStudio.problem('Not loaded: a long message that wraps over more than one line at this width, which the status line holds in its own room, as every message that follows a file that did not read. '.repeat(2)));
+    assert.equal(await curveTop(page), top, `${width} px: the status moved the curve`);
+    await page.click('#monitor-off');
+    await page.click('fieldset[data-band="2"] .solo');
+    await page.click('fieldset[data-band="2"] .solo');
+    assert.equal(await curveTop(page), top, `${width} px: the banner going moved the curve`);
+  }
+
+  await page.$eval('#curve', (n) => n.scrollIntoView({ block: 'center' }));
+  // At 390 px and the defaults, the hit circles of the middle bands overlap;
+  // a press inside both takes the nearer handle (under the other one here).
+  const handles = await page.$$eval('.handle', (nodes) => nodes.map((n) => {
+    const r = n.querySelector('.hit').getBoundingClientRect();
+    return { band: Number(n.dataset.band), label: n.textContent, x: r.x + r.width / 2, y: r.y + r.height / 2, colour: getComputedStyle(n.querySelector('.ring:not([style*=none])')).stroke };
+  }));
+  handles.sort((a, b) => a.x - b.x);
+  assert.deepEqual(handles.map((h) => h.label), ['1', '2', '3', '4'], 'numbered left to right at the defaults');
+  assert.equal(new Set(handles.map((h) => h.colour)).size, 4, 'a colour per band');
+  const [, second, third] = handles;
+  assert.ok(third.x - second.x < 36, `the middle handles are ${third.x - second.x} px apart`);
+  // Nearer the third handle; the second, drawn after it, lies on top there.
+  const press = { x: third.x - ((third.x - second.x) / 2 - 3), y: third.y };
+  assert.ok(second.band > third.band, 'the second handle is drawn over the third');
+  assert.ok(Math.hypot(press.x - second.x, press.y - second.y) < 18, 'the press is inside both hit circles');
+  const before = await pageBlock(page);
+  await page.touchscreen.touchStart(press.x, press.y);
+  await page.touchscreen.touchMove(press.x, press.y + 20);
+  await page.touchscreen.touchMove(press.x, press.y + 40);
+  await page.touchscreen.touchEnd();
+  await curvesSettled(page);
+  const gains = await page.$$eval('input[aria-label$=" Gain"]', (nodes) => Object.fromEntries(nodes.map((n) => [n.closest('fieldset').dataset.band, Number(n.value)])));
+  assert.ok(gains[third.band] < -1, `the nearer handle (band ${third.band}) went down: ${JSON.stringify(gains)}`);
+  assert.equal(gains[second.band], 0, 'the handle under it stayed');
+  assert.ok(!(await pageBlock(page)).equals(before));
+
+  // Contrast at AA (4.5:1) for text on its own background.
+  await page.setViewport({ width: 1280, height: 844 });
+  await page.waitForFunction(() => Math.abs(window.quorbelStudio.view.width - document.querySelector('#curve').clientWidth) < 2);
+  await page.click('fieldset[data-band="1"] .solo');
+  const pairs = await page.evaluate(() => {
+    const plot = getComputedStyle(document.querySelector('.plot-area')).fill;
+    const panel = getComputedStyle(document.querySelector('.band')).backgroundColor;
+    const page = getComputedStyle(document.body).backgroundColor;
+    const colour = (selector, property) => getComputedStyle(document.querySelector(selector))[property];
+    return [
+      ['band notes', colour('.band-note', 'color'), panel],
+      ['analyser scale', colour('.grid .spectrum-scale', 'fill'), panel],
+      ['axis names', colour('.grid .axis-name', 'fill'), plot],
+      ['dB labels', colour('.grid .db-label', 'fill'), panel],
+      ['frequency labels', colour('.grid .hz-label', 'fill'), panel],
+      ['hints', colour('.hint', 'color'), panel],
+      ['notes', colour('#curve-note', 'color'), panel],
+      ['legends', colour('.band legend', 'color'), page],
+      ['band names', colour('.band legend code', 'color'), page],
+      ['handle numbers', colour('.handle text', 'fill'), colour('.handle .ring', 'fill')],
+      ['status', colour('#status', 'color'), page],
+      ['banner', colour('.monitor-badge', 'color'), colour('.monitor-badge', 'backgroundColor')],
+      ['history', colour('#history button', 'color'), panel],
+      ['pop-up labels', colour('.popup text', 'fill'), colour('.popup rect', 'fill')],
+    ];
+  });
+  for (const [name, foreground, background] of pairs) {
+    const ratio = contrast(foreground, background);
+    assert.ok(ratio >= 4.5, `${name}: ${foreground} on ${background} is ${ratio.toFixed(2)}:1`);
+  }
+
+  // Handles say their frequency within its range.
+  const aria = await page.$$eval('.handle', (nodes) => nodes.map((n) => ['aria-valuemin', 'aria-valuenow', 'aria-valuemax'].map((a) => Number(n.getAttribute(a)))));
+  const nyquist = await page.evaluate(() => window.quorbelStudio.audio.sampleRate / 2);
+  for (const [min, now, max] of aria) {
+    assert.equal(min, 10);
+    assert.equal(max, nyquist);
+    assert.ok(now >= min && now <= max, `${now} Hz within ${min} to ${max}`);
+  }
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -4,7 +4,7 @@
 // while the band is edited anywhere, following its settings, until Escape,
 // its close button or a click outside it.
 
-import { BandField, channels, gainActs, shapeLabel } from './settings-layout.js';
+import { BandField, bandTitle, channels, gainActs, shapeLabel } from './settings-layout.js';
 
 function make(tag, attributes = {}, parent = null, text = null) {
   const node = document.createElement(tag);
@@ -69,29 +69,29 @@ export class BandEditor {
 
   build(band) {
     const { onValue, onText, onSolo } = this.actions;
-    const title = `Band ${band.number}`;
+    const title = bandTitle(band);
     this.node.setAttribute('aria-label', `${title}: its settings`);
     this.node.dataset.band = String(band.number);
     this.node.replaceChildren();
     this.controls = new Map();
     const head = make('div', { class: 'editor-head' }, this.node);
     this.title = make('strong', {}, head, title);
-    const close = make('button', { type: 'button', class: 'editor-close', 'aria-label': `Close the pop-up of band ${band.number}` }, head, '×');
+    const close = make('button', { type: 'button', class: 'editor-close', 'aria-label': `Close the pop-up of ${title.toLowerCase()}` }, head, '×');
     close.addEventListener('click', () => this.close());
 
     const row = make('div', { class: 'editor-row' }, this.node);
     const enabledLabel = make('label', { class: 'inline' }, row);
-    const enabled = make('input', { type: 'checkbox', 'aria-label': `Band ${band.number} on, at the handle` }, enabledLabel);
+    const enabled = make('input', { type: 'checkbox', 'aria-label': `${title} on, at the handle` }, enabledLabel);
     enabledLabel.append(' on');
     enabled.addEventListener('change', () => onValue(band.ids.Enabled, enabled.checked ? 1 : 0));
     this.controls.set(band.ids.Enabled, { input: enabled, kind: 'flag' });
-    this.solo = make('button', { type: 'button', class: 'solo', 'aria-pressed': 'false', title: `Solo band ${band.number}: hear only what it changes (S)` }, row, 'Solo');
+    this.solo = make('button', { type: 'button', class: 'solo', 'aria-pressed': 'false', title: `Solo ${title.toLowerCase()}: hear only what it changes (S)` }, row, 'Solo');
     this.solo.addEventListener('click', () => onSolo(band.number));
 
     const choice = (name, id, options) => {
       const label = make('label', { class: 'editor-value' }, this.node);
       make('span', {}, label, name);
-      const select = make('select', { 'aria-label': `Band ${band.number} ${name}, at the handle` }, label);
+      const select = make('select', { 'aria-label': `${title} ${name}, at the handle` }, label);
       for (const option of options) make('option', { value: option.value }, select, option.label);
       select.addEventListener('change', () => onValue(id, Number(select.value)));
       this.controls.set(id, { input: select, kind: 'choice', choices: options });
@@ -105,7 +105,7 @@ export class BandEditor {
       make('span', {}, label, name);
       const input = make('input', {
         type: 'text', inputmode: 'decimal', spellcheck: 'false', autocomplete: 'off',
-        'aria-label': `Band ${band.number} ${name}, at the handle`,
+        'aria-label': `${title} ${name}, at the handle`,
       }, label);
       make('span', { class: 'unit' }, label, unit);
       const commit = () => {
@@ -153,7 +153,7 @@ export class BandEditor {
     const band = this.band;
     if (!band) return;
     const type = band.butterworth ? values.get(band.ids.Type) : undefined;
-    this.title.textContent = `Band ${band.number} · ${band.butterworth ? shapeLabel(band.shapeOf(type)) ?? `type ${type}` : 'peaking'}`;
+    this.title.textContent = `${bandTitle(band)} · ${band.butterworth ? shapeLabel(band.shapeOf(type)) ?? `type ${type}` : 'peaking'} · band${band.number}`;
     this.solo.setAttribute('aria-pressed', String(solo === band.number));
     for (const [id, control] of this.controls) {
       const input = control.input;

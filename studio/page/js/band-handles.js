@@ -12,7 +12,7 @@
 // frequency, and the curves on screen.
 
 import { shortestFloatText } from './float-text.js';
-import { gainActs, isSide } from './settings-layout.js';
+import { bandTitle, gainActs, isSide } from './settings-layout.js';
 import { formatDb, formatHz, noteName } from './value-text.js';
 
 const svgNamespace = 'http://www.w3.org/2000/svg';
@@ -88,12 +88,16 @@ export class BandHandles {
       tabindex: 0,
       role: 'slider',
       'data-band': band.number,
-      'aria-label': `Band ${band.number}`,
+      'data-label': band.label,
+      'aria-label': `${bandTitle(band)}, frequency`,
+      'aria-valuemin': view.lowestHz,
     }, this.layer);
     // The ring drawn is smaller than the circle that takes a press.
     element('circle', { r: hitRadius, class: 'hit' }, group);
-    element('circle', { r: 11, class: 'ring' }, group);
-    element('text', { 'text-anchor': 'middle', y: 4 }, group).textContent = String(band.number);
+    // A circle on mid, a square on side, in the band's colour.
+    element('circle', { r: 11, class: 'ring mid-shape' }, group);
+    element('rect', { x: -10, y: -10, width: 20, height: 20, rx: 3, class: 'ring side-shape' }, group);
+    element('text', { 'text-anchor': 'middle', y: 4 }, group).textContent = String(band.label);
     this.nodes.set(band.number, group);
 
     let drag = null;
@@ -261,6 +265,7 @@ export class BandHandles {
       if (passing) parts.push(`passes through: ${state.reason}`);
       node.setAttribute('aria-valuetext', parts.join(', '));
       node.setAttribute('aria-valuenow', String(hz));
+      node.setAttribute('aria-valuemax', String(view.nyquistHz));
     }
   }
 }

@@ -27,7 +27,7 @@ import { PresetLibrary } from './preset-library.js';
 import { exportBlock, exportPreset, readBlock, readPreset } from './presets.js';
 import { QuorbelModule } from './quorbel-module.js';
 import { sameBytes } from './settings-history.js';
-import { BandField, bandsOf, isSide } from './settings-layout.js';
+import { BandField, bandsOf, bandTitle, isSide } from './settings-layout.js';
 import { SettingsSlots } from './settings-slots.js';
 import { formatDb, formatHz } from './value-text.js';
 
@@ -201,9 +201,9 @@ class Studio {
       } else if (event.key === 'b' || event.key === 'B') {
         event.preventDefault();
         $('bypass').click();
-      } else if (this.handleNode(Number(event.key))) {
+      } else if (this.bands.some((b) => String(b.label) === event.key)) {
         event.preventDefault();
-        this.pickBand(Number(event.key));
+        this.pickBand(this.bands.find((b) => String(b.label) === event.key).number);
       } else if (event.key === 's' || event.key === 'S') {
         event.preventDefault();
         const focused = Number(event.target.closest?.('.handle, .band-editor')?.dataset.band) || this.pickedBand;
@@ -219,6 +219,11 @@ class Studio {
 
   // --- editing at the handles ---------------------------------------------
 
+  // The page's name of the plug-in's band `number`.
+  title(number) {
+    return bandTitle(this.bands.find((b) => b.number === number));
+  }
+
   handleNode(number) {
     return this.view.bandHandles.nodes.get(number) ?? null;
   }
@@ -228,7 +233,7 @@ class Studio {
     this.pickedBand = number;
     this.handleNode(number).focus();
     if (this.editor.openBand) this.openEditor(number);
-    this.say(`Band ${number} picked: arrows move it, Enter turns it on or off, S solos it, the context-menu key opens its menu.`);
+    this.say(`${this.title(number)} picked: arrows move it, Enter turns it on or off, S solos it, the context-menu key opens its menu.`);
   }
 
   openEditor(number, focus = false) {
@@ -253,7 +258,7 @@ class Studio {
       }
     }
     items.push({ label: 'Reset to defaults', act: () => this.resetBand(number) });
-    this.menu.open(`Band ${number}`, items, clientX, clientY, this.handleNode(number));
+    this.menu.open(this.title(number), items, clientX, clientY, this.handleNode(number));
   }
 
   // --- named presets ------------------------------------------------------
@@ -350,7 +355,7 @@ class Studio {
     const number = Number(match[1]);
     const preset = JSON.parse(this.quorbel.presetText(this.block));
     const fields = Object.keys(preset).filter((key) => key.startsWith(`band${number}`));
-    this.say(`Band ${number}: ${fields.map((key) => `${key.slice(`band${number}`.length)} ${preset[key]}`).join(', ')}`);
+    this.say(`${this.title(number)} (band${number}): ${fields.map((key) => `${key.slice(`band${number}`.length)} ${preset[key]}`).join(', ')}`);
   }
 
   // A band back to its defaults (Alt- or Ctrl-click on its handle).
@@ -364,8 +369,8 @@ class Studio {
       this.engine.set(id, value);
     }
     this.settingsChanged();
-    this.remember(`Band ${number} defaults`);
-    this.say(`Band ${number} is back at its defaults.`);
+    this.remember(`${this.title(number)} defaults`);
+    this.say(`${this.title(number)} is back at its defaults.`);
   }
 
   // The settings now as a step of the chosen slot's history, named by what made them.
@@ -456,7 +461,7 @@ class Studio {
   bandStep(number) {
     const s = this.bandSettings().get(number);
     const band = this.bands.find((b) => b.number === number);
-    const parts = [`Band ${number}`, formatHz(s.frequencyHz)];
+    const parts = [this.title(number), formatHz(s.frequencyHz)];
     if (band.ids.GainDb !== undefined) parts.push(formatDb(s.gainDb));
     if (!band.butterworth) parts.push(`Q ${shortestFloatText(s.q)}`);
     if (!s.enabled) parts.push('off');
@@ -550,7 +555,10 @@ class Studio {
     this.view.setNyquist(sampleRate / 2);
     this.view.showCurves(curves);
     this.panels.showStates(curves.bands);
-    const passing = curves.bands.map((b, i) => (b.enabled && !b.runs ? i + 1 : 0)).filter(Boolean);
+    const passing = this.bands.filter((band) => {
+      const state = curves.bands[band.number - 1];
+      return state && state.enabled && !state.runs;
+    }).map((band) => band.label).sort();
     this.passingNote = passing.length ? ` · band ${passing.join(', ')} passes through` : '';
     $('curve-note').textContent = `Computed from the coefficients the plug-in runs at ${sampleRate} Hz${this.passingNote}`;
     if (this.settledBlock === block || (this.settledBlock && sameBytes(this.settledBlock, block))) {
@@ -596,7 +604,7 @@ class Studio {
   // What a listener might take for part of an export is said with it.
   listeningNote() {
     const notes = [];
-    if (this.solo) notes.push(`band ${this.solo} soloed`);
+    if (this.solo) notes.push(`${this.title(this.solo).toLowerCase()} soloed`);
     const listen = Number($('listen').value);
     if (listen !== Listen.Stereo) notes.push(listen === Listen.Mid ? 'mid only' : 'side only');
     if ($('bypass').checked) notes.push('bypassed');
@@ -624,13 +632,17 @@ class Studio {
     if (this.shownPreset) this.editor.show(this.shownPreset, this.quorbel.params, this.shownValues, this.automation.automatedIds(), this.solo);
     document.body.classList.toggle('bypassed', bypass);
     const notes = [];
-    if (this.solo) notes.push(`SOLO band ${this.solo}: you hear only what band ${this.solo} changes`);
+    if (this.solo) {
+      const title = this.title(this.solo).toLowerCase();
+      notes.push(`SOLO ${title}`);
+    }
+    $('monitor-badge').title = this.solo ? `You hear only what ${this.title(this.solo).toLowerCase()} changes.` : '';
     if (listen === Listen.Mid) notes.push('MID ONLY');
     if (listen === Listen.Side) notes.push('SIDE ONLY');
     const monitoring = notes.length > 0;
     document.body.classList.toggle('monitoring', monitoring);
     $('monitor-badge').hidden = !monitoring;
-    $('monitor-text').textContent = `${notes.join(' · ')} — listening only; presets and renders are not affected.`;
+    $('monitor-text').textContent = `${notes.join(' · ')}: listening only, not in presets or renders`;
   }
 
   // --- audio ------------------------------------------------------------
