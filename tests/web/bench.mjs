@@ -25,7 +25,7 @@ function quantumCost() {
   const effect = q.createEffect(rate, block);
   const solo = q.createEffect(rate, q.store(block, q.param('band2Enabled').id, 0));
   const monitor = q.createMonitor(rate);
-  q.setMonitor(monitor, { bypass: false, matched: false, solo: 1, listen: 0, trimDb: 0 });
+  q.setMonitor(monitor, { bypass: false, matched: false, solo: 2, listen: 0, trimDb: 0 });
   const run = (withMonitor, withSolo, quanta) => {
     let frame = 0;
     const started = process.hrtime.bigint();
@@ -44,8 +44,8 @@ function quantumCost() {
         solo.left.set(effect.left.subarray(0, quantum));
         solo.right.set(effect.right.subarray(0, quantum));
         solo.process(quantum, frame);
-        monitor.alternative.set(solo.left.subarray(0, quantum));
-        monitor.alternativeRight.set(solo.right.subarray(0, quantum));
+        monitor.alternatives[1][0].set(solo.left.subarray(0, quantum));
+        monitor.alternatives[1][1].set(solo.right.subarray(0, quantum));
       }
       effect.process(quantum, frame);
       if (withMonitor) monitor.process(effect, quantum);

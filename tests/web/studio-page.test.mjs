@@ -73,17 +73,11 @@ async function statusText(page) {
   return page.$eval('#status', (node) => ({ text: node.textContent, problem: node.classList.contains('problem') }));
 }
 
-// The drawn polylines: [[log10 f, dB], ...] for mid and side.
+// The drawn curves, as the view's canvas drew them: [[log10 f, dB], ...] for mid and side.
 async function drawnCurves(page) {
   return page.evaluate(() => {
-    const read = (selector) =>
-      document
-        .querySelector(selector)
-        .getAttribute('points')
-        .trim()
-        .split(/\s+/)
-        .map((pair) => pair.split(',').map(Number));
-    return { mid: read('.curve.mid'), side: read('.curve.side') };
+    const { mid, side } = window.quorbelStudio.view.drawn;
+    return { mid, side };
   });
 }
 

@@ -3,8 +3,14 @@
 // frequency axis and a dB axis, with a handle per band and the analyser's
 // spectra behind them. The handles and their pop-up are band-handles.js's.
 //
-// The curves are drawn in data coordinates (log10 of the frequency, dB)
-// inside one transform, so the points in the drawing are the computed values.
+// Four layers, one over the other: an SVG with the plot's grid and its
+// labels, drawn again only when the layout changes; a canvas for the
+// analyser's spectra, redrawn each time they arrive; a canvas for the curves,
+// redrawn when they change; and an SVG on top with the pointer readout and
+// the handles, which takes the pointer. A canvas costs the page a few
+// strokes per frame where an SVG line costs a new layout of its points.
+// What each canvas last drew stays in `drawn`, in data coordinates (log10 of
+// the frequency, dB), for whoever wants to read the picture back.
 
 import { BandHandles } from './band-handles.js';
 import { formatDb, formatHz } from './value-text.js';
@@ -12,8 +18,7 @@ import { formatDb, formatHz } from './value-text.js';
 const svgNamespace = 'http://www.w3.org/2000/svg';
 const lowestHz = 10;
 const margin = { left: 44, right: 34, top: 14, bottom: 30 };
-// The analyser's own scale, on the right: dBFS from the bottom to the top.
-const spectrumFloorDb = -96;
+// The analyser's own scale, on the right: dBFS from the floor to the top.
 const spectrumTopDb = 0;
 const gridHz = [20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000];
 
@@ -22,6 +27,25 @@ function element(name, attributes = {}, parent = null) {
   for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, String(value));
   if (parent) parent.appendChild(node);
   return node;
+}
+
+function canvasLayer(parent, className) {
+  const canvas = document.createElement('canvas');
+  canvas.className = className;
+  canvas.setAttribute('aria-hidden', 'true');
+  parent.appendChild(canvas);
+  return canvas;
+}
+
+// The curves' colours, from the page's style sheet.
+function layerColours(element) {
+  const style = getComputedStyle(element);
+  const read = (name, fallback) => style.getPropertyValue(name).trim() || fallback;
+  return { mid: read('--mid', '#4dabf7'), side: read('--side', '#ff922b'), pre: read('--spectrum-pre', '#8a94a3') };
+}
+
+function formatDbfs(db) {
+  return db === null || db <= -150 ? '−∞ dBFS' : `${db.toFixed(1)} dBFS`;
 }
 
 function hzText(hz) {
@@ -37,33 +61,39 @@ export class CurveView {
     this.bands = bands;
     this.lowestHz = lowestHz;
     this.rangeDb = 24;
+    this.spectrumFloorDb = -96;
     this.nyquistHz = 24000;
+    // levelsAt(hz): {mid, side} in dBFS after the effect, or null; and
+    // peakNear(hz): {frequencyHz, side, db} or null; the analyser's.
+    this.levelsAt = () => null;
+    this.peakNear = () => null;
+    // onPlace(peak) puts a free band at a peak of the spectrum.
+    this.onPlace = () => {};
     // The drawing is as many units as the view has pixels, so text keeps its size.
     this.width = 1000;
     this.height = 400;
+    const stack = document.createElement('div');
+    stack.className = 'curve-stack';
+    container.appendChild(stack);
+    this.gridSvg = element('svg', { viewBox: `0 0 ${this.width} ${this.height}`, class: 'curve-grid', 'aria-hidden': 'true' }, stack);
+    this.area = element('rect', { class: 'plot-area', x: margin.left, y: margin.top }, this.gridSvg);
+    this.grid = element('g', { class: 'grid' }, this.gridSvg);
+    this.spectrumCanvas = canvasLayer(stack, 'spectra-layer');
+    this.curveCanvas = canvasLayer(stack, 'curves-layer');
     this.svg = element('svg', {
       viewBox: `0 0 ${this.width} ${this.height}`,
       class: 'curve-view',
       role: 'group',
       'aria-label': 'Mid and side response with band handles',
-    });
-    container.appendChild(this.svg);
-    this.area = element('rect', { class: 'plot-area', x: margin.left, y: margin.top }, this.svg);
-    const clip = element('clipPath', { id: 'plot-clip' }, element('defs', {}, this.svg));
-    this.clipRect = element('rect', { x: margin.left, y: margin.top }, clip);
-    this.grid = element('g', { class: 'grid' }, this.svg);
-    this.plot = element('g', { class: 'curves', 'clip-path': 'url(#plot-clip)' }, this.svg);
-    this.spectra = element('g', { class: 'spectra' }, this.plot);
-    this.spectrumLines = ['pre mid', 'pre side', 'post mid', 'post side'].map((kind) =>
-      element('polyline', { class: `spectrum ${kind}`, 'vector-effect': 'non-scaling-stroke', points: '' }, this.spectra));
-    this.data = element('g', {}, this.plot);
-    this.bandCurves = bands.map((band) =>
-      element('polyline', { class: 'band-curve', 'data-band': band.number, 'vector-effect': 'non-scaling-stroke', points: '' }, this.data));
-    this.midCurve = element('polyline', { class: 'curve mid', 'vector-effect': 'non-scaling-stroke', points: '' }, this.data);
-    this.sideCurve = element('polyline', { class: 'curve side', 'vector-effect': 'non-scaling-stroke', points: '' }, this.data);
+    }, stack);
     this.readout = element('text', { class: 'readout', 'text-anchor': 'end' }, this.svg);
+    this.levelReadout = element('text', { class: 'readout level-readout', 'text-anchor': 'end' }, this.svg);
+    this.colours = layerColours(stack);
+    // What the canvases show: {mid, side, bands: [[log10 f, dB], ...] per
+    // band or null} and the spectra [pre mid, pre side, post mid, post side].
+    this.drawn = { mid: [], side: [], bands: bands.map(() => null), spectra: null };
     this.bandHandles = new BandHandles(this, this.svg, bands, onChange, onReset, actions);
-    // Under the pointer: the frequency and both curves' measured values there.
+    // Under the pointer: the frequency and both curves' values there.
     this.svg.addEventListener('pointermove', (event) => {
       this.pointer = this.toDrawing(event);
       this.showReadout(this.pointer);
@@ -71,6 +101,17 @@ export class CurveView {
     this.svg.addEventListener('pointerleave', () => {
       this.pointer = null;
       this.readout.textContent = '';
+      this.levelReadout.textContent = '';
+    });
+    // A click on a peak of the spectrum, away from the handles, puts a free band there.
+    this.svg.addEventListener('click', (event) => {
+      if (event.target.closest?.('.handle, .popup')) return;
+      const point = this.toDrawing(event);
+      const peak = this.peakNear(this.hzAt(point.x));
+      if (!peak) return;
+      const tilt = this.spectrumTilt(peak.frequencyHz);
+      if (Math.hypot(this.x(peak.frequencyHz) - point.x, this.spectrumY(peak.db + tilt) - point.y) > 24) return;
+      this.onPlace(peak);
     });
     this.layout();
     new ResizeObserver(() => this.fit(container)).observe(container);
@@ -82,9 +123,11 @@ export class CurveView {
     if (width === this.width && height === this.height) return;
     this.width = width;
     this.height = height;
-    this.svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
-    this.svg.setAttribute('width', String(width));
-    this.svg.setAttribute('height', String(height));
+    for (const svg of [this.gridSvg, this.svg]) {
+      svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
+      svg.setAttribute('width', String(width));
+      svg.setAttribute('height', String(height));
+    }
     this.layout();
   }
 
@@ -99,6 +142,21 @@ export class CurveView {
   setRange(rangeDb) {
     this.rangeDb = rangeDb;
     this.layout();
+  }
+
+  // The analyser's scale: from 0 dBFS down by rangeDb.
+  setSpectrumRange(rangeDb) {
+    this.spectrumFloorDb = -rangeDb;
+    this.layout();
+  }
+
+  // The slope the analyser draws with, for a click on a peak to find it.
+  setSpectrumSlope(dbPerOctave) {
+    this.spectrumSlope = dbPerOctave;
+  }
+
+  spectrumTilt(hz) {
+    return (this.spectrumSlope ?? 0) * Math.log2(hz / 1000);
   }
 
   setNyquist(nyquistHz) {
@@ -133,27 +191,19 @@ export class CurveView {
   }
 
   layout() {
-    const l0 = Math.log10(lowestHz);
-    const l1 = Math.log10(this.nyquistHz);
-    const sx = this.plotWidth() / (l1 - l0);
-    const sy = this.plotHeight() / (2 * this.rangeDb);
-    // (log10 f, dB) -> drawing: flip dB, shift to the range's top, scale, place.
-    this.data.setAttribute(
-      'transform',
-      `translate(${margin.left} ${margin.top}) scale(${sx} ${sy}) translate(${-l0} ${this.rangeDb}) scale(1 -1)`,
-    );
-    // dBFS -> drawing for the spectra.
-    const ss = this.plotHeight() / (spectrumTopDb - spectrumFloorDb);
-    this.spectra.setAttribute(
-      'transform',
-      `translate(${margin.left} ${margin.top}) scale(${sx} ${ss}) translate(${-l0} ${spectrumTopDb}) scale(1 -1)`,
-    );
+    // Canvases at the device's pixels, drawing in the view's units.
+    const ratio = window.devicePixelRatio || 1;
+    for (const canvas of [this.spectrumCanvas, this.curveCanvas]) {
+      canvas.width = Math.round(this.width * ratio);
+      canvas.height = Math.round(this.height * ratio);
+      canvas.getContext('2d').setTransform(ratio, 0, 0, ratio, 0, 0);
+    }
     this.readout.setAttribute('x', margin.left + this.plotWidth() - 8);
     this.readout.setAttribute('y', margin.top + 16);
-    for (const rect of [this.area, this.clipRect]) {
-      rect.setAttribute('width', this.plotWidth());
-      rect.setAttribute('height', this.plotHeight());
-    }
+    this.levelReadout.setAttribute('x', margin.left + this.plotWidth() - 8);
+    this.levelReadout.setAttribute('y', margin.top + 32);
+    this.area.setAttribute('width', this.plotWidth());
+    this.area.setAttribute('height', this.plotHeight());
     this.grid.replaceChildren();
     // Labels at least 34 pixels apart: a narrow view keeps every line but
     // thins its labels.
@@ -165,9 +215,11 @@ export class CurveView {
       lastLabelX = x;
       element('text', { x, y: this.height - 10, 'text-anchor': 'middle', class: 'hz-label' }, this.grid).textContent = hzText(hz);
     }
-    for (let db = spectrumTopDb; db >= spectrumFloorDb; db -= 24) {
-      const y = margin.top + ((spectrumTopDb - db) / (spectrumTopDb - spectrumFloorDb)) * this.plotHeight();
-      element('text', { x: margin.left + this.plotWidth() + 4, y: y + (db === spectrumTopDb ? 10 : db === spectrumFloorDb ? -2 : 4), class: 'spectrum-scale' }, this.grid).textContent = `${db}`;
+    const floor = this.spectrumFloorDb;
+    const labelStep = -floor <= 60 ? 12 : 24;
+    for (let db = spectrumTopDb; db >= floor; db -= labelStep) {
+      const y = this.spectrumY(db);
+      element('text', { x: margin.left + this.plotWidth() + 4, y: y + (db === spectrumTopDb ? 10 : db - labelStep < floor ? -2 : 4), class: 'spectrum-scale' }, this.grid).textContent = `${db}`;
     }
     // Lines at least 24 pixels apart.
     const step = [3, 6, 12, 24].find((s) => (s / (2 * this.rangeDb)) * this.plotHeight() >= 24) ?? 24;
@@ -179,12 +231,17 @@ export class CurveView {
     element('text', { x: margin.left + 4, y: margin.top + 12, class: 'axis-name' }, this.grid).textContent = 'dB';
     element('text', { x: margin.left + this.plotWidth() - 4, y: margin.top + this.plotHeight() - 6, class: 'axis-name', 'text-anchor': 'end' }, this.grid).textContent = 'Hz';
     if (this.lastSettings) this.showSettings(this.lastSettings);
+    this.drawCurves();
+    this.drawSpectra();
   }
 
+  // Under the pointer: the curves' gains at its frequency and, while the
+  // analyser shows anything, its levels there in dBFS.
   showReadout(point) {
     const inside = point.x >= margin.left && point.x <= margin.left + this.plotWidth() && point.y >= margin.top && point.y <= margin.top + this.plotHeight();
     if (!inside || !this.lastCurves) {
       this.readout.textContent = '';
+      this.levelReadout.textContent = '';
       return;
     }
     const { frequencyHz, midDb, sideDb } = this.lastCurves;
@@ -198,6 +255,8 @@ export class CurveView {
     }
     const i = Math.abs(Math.log(frequencyHz[low] / hz)) < Math.abs(Math.log(frequencyHz[high] / hz)) ? low : high;
     this.readout.textContent = `${formatHz(frequencyHz[i])} · mid ${formatDb(midDb[i])} · side ${formatDb(sideDb[i])}`;
+    const levels = this.drawn.spectra ? this.levelsAt(frequencyHz[i]) : null;
+    this.levelReadout.textContent = levels ? `analyser: mid ${formatDbfs(levels.mid)} · side ${formatDbfs(levels.side)}` : '';
   }
 
   // The value of a drawn curve at a frequency: the nearest plotted point.
@@ -220,43 +279,109 @@ export class CurveView {
     this.lastCurves = { frequencyHz, midDb, sideDb };
     this.bandStates = bands;
     const points = (values) => {
-      let text = '';
+      const out = new Array(frequencyHz.length);
       for (let i = 0; i < frequencyHz.length; i++) {
         // Non-finite values leave the view; clamping keeps the line drawable.
         const db = Number.isFinite(values[i]) ? Math.max(-1000, Math.min(1000, values[i])) : -1000;
-        text += `${Math.log10(frequencyHz[i]).toFixed(6)},${db.toFixed(5)} `;
+        out[i] = [Math.log10(frequencyHz[i]), db];
       }
-      return text.trim();
+      return out;
     };
-    this.midCurve.setAttribute('points', points(midDb));
-    this.sideCurve.setAttribute('points', points(sideDb));
-    this.bandCurves.forEach((line, b) => {
+    this.drawn.mid = points(midDb);
+    this.drawn.side = points(sideDb);
+    this.drawn.bands = this.bands.map((band, b) => {
       const state = bands?.[b];
-      const shown = bandDb && state && state.runs;
-      line.setAttribute('points', shown ? points(bandDb[b]) : '');
-      line.classList.toggle('side', Boolean(state?.side));
+      return bandDb && state && state.runs ? { side: Boolean(state.side), points: points(bandDb[b]) } : null;
     });
+    this.drawCurves();
     if (this.lastSettings) this.showSettings(this.lastSettings);
     // The readout reads the curve on screen, also when it changes under a still pointer.
     if (this.pointer) this.showReadout(this.pointer);
   }
 
+  drawCurves() {
+    const context = this.curveCanvas.getContext('2d');
+    context.clearRect(0, 0, this.width, this.height);
+    const { colours, drawn } = this;
+    const y = (db) => this.y(db);
+    this.clipped(context, () => {
+      context.setLineDash([4, 2]);
+      context.lineWidth = 1;
+      context.globalAlpha = 0.7;
+      for (const band of drawn.bands) {
+        if (band) this.stroke(context, band.points, band.side ? colours.side : colours.mid, y);
+      }
+      context.setLineDash([]);
+      context.globalAlpha = 1;
+      context.lineWidth = 2.2;
+      context.lineJoin = 'round';
+      this.stroke(context, drawn.mid, colours.mid, y);
+      this.stroke(context, drawn.side, colours.side, y);
+    });
+  }
+
   // Spectra in dBFS at the given frequencies: [pre mid, pre side, post mid,
   // post side], or null to clear them.
   showSpectra(frequencyHz, spectra) {
-    this.spectrumLines.forEach((line, i) => {
-      if (!spectra) {
-        line.setAttribute('points', '');
-        return;
-      }
-      const values = spectra[i];
-      let text = '';
-      for (let k = 0; k < frequencyHz.length; k++) {
-        const db = Math.max(spectrumFloorDb - 10, Math.min(spectrumTopDb + 20, values[k]));
-        text += `${Math.log10(frequencyHz[k]).toFixed(5)},${db.toFixed(2)} `;
-      }
-      line.setAttribute('points', text.trim());
+    this.drawn.spectra = spectra ? spectra.map((values) => ({ frequencyHz, values })) : null;
+    this.drawSpectra();
+    if (this.pointer) this.showReadout(this.pointer);
+  }
+
+  drawSpectra() {
+    const context = this.spectrumCanvas.getContext('2d');
+    context.clearRect(0, 0, this.width, this.height);
+    const spectra = this.drawn.spectra;
+    if (!spectra) return;
+    const { colours } = this;
+    const y = (db) => this.spectrumY(Math.max(this.spectrumFloorDb - 10, Math.min(spectrumTopDb + 20, db)));
+    this.clipped(context, () => {
+      context.lineWidth = 1.2;
+      context.lineJoin = 'round';
+      spectra.forEach(({ frequencyHz, values }, i) => {
+        context.globalAlpha = i < 2 ? 0.28 : 0.55;
+        const colour = i < 2 ? colours.pre : i === 2 ? colours.mid : colours.side;
+        context.strokeStyle = colour;
+        context.beginPath();
+        for (let k = 0; k < frequencyHz.length; k++) {
+          const px = this.x(frequencyHz[k]);
+          const py = y(values[k]);
+          if (k === 0) context.moveTo(px, py);
+          else context.lineTo(px, py);
+        }
+        context.stroke();
+      });
     });
+  }
+
+  // The analyser's scale: dBFS to the drawing and back.
+  spectrumY(db) {
+    return margin.top + ((spectrumTopDb - db) / (spectrumTopDb - this.spectrumFloorDb)) * this.plotHeight();
+  }
+
+  clipped(context, draw) {
+    context.save();
+    context.beginPath();
+    context.rect(margin.left, margin.top, this.plotWidth(), this.plotHeight());
+    context.clip();
+    draw();
+    context.restore();
+  }
+
+  // A line through [log10 f, value] points, value mapped by y.
+  stroke(context, points, colour, y) {
+    if (points.length === 0) return;
+    const l0 = Math.log10(lowestHz);
+    const scale = this.plotWidth() / (Math.log10(this.nyquistHz) - l0);
+    context.strokeStyle = colour;
+    context.beginPath();
+    for (let i = 0; i < points.length; i++) {
+      const px = margin.left + (points[i][0] - l0) * scale;
+      const py = y(points[i][1]);
+      if (i === 0) context.moveTo(px, py);
+      else context.lineTo(px, py);
+    }
+    context.stroke();
   }
 
   toDrawing(event) {

@@ -8,7 +8,7 @@
 // the sums (they differ only where the measurement meets its noise floor,
 // far below the plot, and in the nulls of a pass filter).
 
-import { Analyser } from './analyser.js';
+import { Analyser, speeds } from './analyser.js';
 import { AudioEngine } from './audio-engine.js';
 import { decodeFile, demoAudio } from './audio-files.js';
 import { AutomationEditor } from './automation.js';
@@ -100,6 +100,12 @@ class Studio {
     this.presetBrowser.show(this.presets.list());
     this.meters = new Meters($('meters'));
     this.analyser = new Analyser((frequencyHz, spectra) => this.view.showSpectra(frequencyHz, spectra));
+    this.view.levelsAt = (hz) => {
+      const mid = this.analyser.levelAt(0, hz);
+      return mid === null ? null : { mid, side: this.analyser.levelAt(1, hz) };
+    };
+    this.view.peakNear = (hz) => this.analyser.peakNear(hz);
+    this.view.onPlace = (peak) => this.placeBand(peak);
     this.automation = new AutomationEditor(
       {
         setting: $('automation-setting'),
@@ -150,6 +156,15 @@ class Studio {
       this.monitorChanged();
     });
     $('range').addEventListener('change', () => this.view.setRange(Number($('range').value)));
+    $('analyser-slope').addEventListener('change', () => {
+      const slope = Number($('analyser-slope').value);
+      this.analyser.setSlope(slope);
+      this.view.setSpectrumSlope(slope);
+    });
+    $('analyser-resolution').addEventListener('change', () => this.analyser.setResolution(Number($('analyser-resolution').value)));
+    $('analyser-range').addEventListener('change', () => this.view.setSpectrumRange(Number($('analyser-range').value)));
+    $('analyser-speed').addEventListener('change', () => this.analyser.setSpeed(speeds[$('analyser-speed').value]));
+    $('analyser-freeze').addEventListener('change', () => this.analyser.setFrozen($('analyser-freeze').checked));
     $('load-audio').addEventListener('change', async () => {
       const file = await chosenFile($('load-audio'));
       if (file) await this.loadAudio(file);
@@ -438,6 +453,26 @@ class Studio {
       return;
     }
     this.change(id, parsed.value);
+  }
+
+  // The free band (off, and not automated) nearest a peak of the spectrum,
+  // turned on there, on the signal whose peak it is.
+  placeBand(peak) {
+    const automated = this.automation.automatedIds();
+    const free = this.bands.filter((band) => this.quorbel.value(this.block, band.ids[BandField.Enabled]) === 0 &&
+      ![BandField.Enabled, BandField.FrequencyHz, BandField.Channel].some((field) => automated.has(band.ids[field])));
+    if (free.length === 0) {
+      this.say('No free band to place at the peak: turn a band off first.');
+      return;
+    }
+    const distance = (band) => Math.abs(Math.log(Math.max(1e-3, this.quorbel.value(this.block, band.ids[BandField.FrequencyHz])) / peak.frequencyHz));
+    const band = free.reduce((best, b) => (distance(b) < distance(best) ? b : best));
+    const frequencyHz = Number(peak.frequencyHz.toFixed(peak.frequencyHz < 100 ? 1 : 0));
+    const channel = peak.side ? 1 : 0;
+    this.block = this.quorbel.store(this.block, band.ids[BandField.Channel], channel);
+    this.engine.set(band.ids[BandField.Channel], channel);
+    this.moveBand(band.number, { frequencyHz, enabled: 1 }, { live: false });
+    this.say(`${this.title(band.number)} placed at the ${peak.side ? 'side' : 'mid'} peak, ${frequencyHz} Hz.`);
   }
 
   moveBand(number, change, { live }) {
