@@ -418,6 +418,22 @@ test('layout: nothing moves when the banner or a long status appears; handles re
   assert.equal(gains[second.band], 0, 'the handle under it stayed');
   assert.ok(!(await pageBlock(page)).equals(before));
 
+  // A finger dragging the rightmost handle up to the top: its pop-up keeps
+  // off the readouts of the values under it.
+  const last = handles[3];
+  await page.touchscreen.touchStart(last.x, last.y);
+  for (let step = 1; step <= 5; step++) await page.touchscreen.touchMove(last.x + 2 * step, last.y - 14 * step);
+  const clash = await page.evaluate(() => {
+    const popup = document.querySelector('.popup').getBoundingClientRect();
+    const readouts = [...document.querySelectorAll('.readout')].filter((n) => n.textContent).map((n) => n.getBoundingClientRect());
+    const apart = (a, b) => a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+    return { visible: document.querySelector('.popup').getAttribute('visibility'), readouts: readouts.length, clash: readouts.some((r) => !apart(popup, r)) };
+  });
+  await page.touchscreen.touchEnd();
+  assert.equal(clash.visible, 'visible');
+  assert.ok(clash.readouts > 0, 'the readout shows while the finger moves');
+  assert.equal(clash.clash, false, 'the pop-up covers a readout');
+
   // Contrast at AA (4.5:1) for text on its own background.
   await page.setViewport({ width: 1280, height: 844 });
   await page.waitForFunction(() => Math.abs(window.quorbelStudio.view.width - document.querySelector('#curve').clientWidth) < 2);

@@ -60,7 +60,12 @@ export class BandHandles {
     this.popupBox.setAttribute('width', width);
     this.popupBox.setAttribute('height', height);
     const px = x + 22 + width > this.view.width ? x - 22 - width : x + 22;
-    const py = Math.max(0, Math.min(this.view.height - height, y - height - 8));
+    let py = Math.max(0, Math.min(this.view.height - height, y - height - 8));
+    // Above the handle unless that covers the readouts (a finger on a
+    // narrow screen would hide the handle below it, a pop-up there the values).
+    const covers = (box) => px < box.x + box.width && box.x < px + width && py < box.y + box.height && box.y < py + height;
+    const readouts = [this.view.readout, this.view.levelReadout].filter((node) => node?.textContent).map((node) => node.getBBox());
+    if (readouts.some(covers)) py = Math.max(0, Math.min(this.view.height - height, y + 22));
     this.popup.setAttribute('transform', `translate(${px} ${py})`);
     this.popup.setAttribute('visibility', 'visible');
   }

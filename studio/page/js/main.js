@@ -221,7 +221,7 @@ class Studio {
         this.pickBand(this.bands.find((b) => String(b.label) === event.key).number);
       } else if (event.key === 's' || event.key === 'S') {
         event.preventDefault();
-        const focused = Number(event.target.closest?.('.handle, .band-editor')?.dataset.band) || this.pickedBand;
+        const focused = Number(event.target.closest?.('.handle, .band-editor, .band')?.dataset.band) || this.pickedBand;
         if (focused) this.toggleSolo(focused);
         else this.say('Pick a band with the keys 1 to 4 first, then S solos it.');
       }
