@@ -98,6 +98,7 @@ class Studio {
       },
     );
     this.presetBrowser.show(this.presets.list());
+    this.presetProblem = this.presets.problem();
     this.meters = new Meters($('meters'));
     this.analyser = new Analyser((frequencyHz, spectra) => this.view.showSpectra(frequencyHz, spectra));
     this.view.levelsAt = (hz) => {
@@ -137,6 +138,7 @@ class Studio {
     this.settingsChanged();
     document.body.dataset.ready = 'yes';
     this.say('Ready: the demo mix is loaded, mid and side both sounding. Press Play (Space) and drag a band handle, or load your own audio.');
+    if (this.presetProblem) this.problem(`Saved presets not shown: ${this.presetProblem}.`);
   }
 
   wireControls() {
