@@ -272,6 +272,22 @@ test('the right-click menu, the context-menu key and the keys 1-4 and S act on a
   assert.equal(await page.$eval('#monitor-badge', (n) => n.hidden), false);
   await page.keyboard.press('S');
   assert.equal(await page.$eval('fieldset[data-band="1"] button.solo', (n) => n.getAttribute('aria-pressed')), 'false');
+  // An automated setting's items are there but do nothing.
+  const channelId = await page.evaluate(() => window.quorbelStudio.quorbel.params.find((p) => p.name === 'band2Channel').id);
+  await page.select('#automation-setting', String(channelId));
+  await page.click('#automation-add');
+  const automatedBlock = await pageBlock(page);
+  await page.$eval('#curve', (n) => n.scrollIntoView({ block: 'center' }));
+  const band2 = await handleCentre(page, 2);
+  await page.mouse.click(band2.x, band2.y, { button: 'right' });
+  await page.waitForSelector('.band-menu:not([hidden])');
+  const disabled = await page.$$eval('.band-menu [aria-disabled=true]', (nodes) => nodes.map((n) => n.textContent));
+  assert.deepEqual(disabled, ['Move to mid']);
+  await choose('Move to mid');
+  assert.ok((await pageBlock(page)).equals(automatedBlock), 'an automated channel stays');
+  await page.keyboard.press('Escape');
+  await page.click('#automation-clear');
+
   // "Edit values…" opens the pop-up with the frequency ready to type.
   await page.keyboard.press('3');
   await page.keyboard.press('ContextMenu');

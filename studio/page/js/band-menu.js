@@ -30,17 +30,20 @@ export class BandMenu {
     });
   }
 
-  // items: [{label, act}] at (clientX, clientY); returnFocus: the node that
-  // had the focus.
+  // items: [{label, act, disabled}] at (clientX, clientY); returnFocus: the
+  // node that had the focus.
   open(title, items, clientX, clientY, returnFocus) {
     this.returnFocus = returnFocus;
     this.node.setAttribute('aria-label', title);
-    this.node.replaceChildren(...items.map(({ label, act }) => {
+    this.node.replaceChildren(...items.map(({ label, act, disabled = false }) => {
       const item = document.createElement('button');
       item.type = 'button';
       item.setAttribute('role', 'menuitem');
       item.textContent = label;
+      // Still focusable, as menus keep their items in reach, but inert.
+      if (disabled) item.setAttribute('aria-disabled', 'true');
       item.addEventListener('click', () => {
+        if (disabled) return;
         this.close(false);
         act();
       });

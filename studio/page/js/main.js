@@ -263,15 +263,17 @@ class Studio {
     this.pickedBand = number;
     const band = this.bands.find((b) => b.number === number);
     const s = this.bandSettings().get(number);
+    // Automated settings follow their lanes; their items are there but off.
+    const automated = this.automation.automatedIds();
     const items = [
       { label: 'Edit values…', act: () => this.openEditor(number, true) },
-      { label: s.enabled ? 'Turn off' : 'Turn on', act: () => this.change(band.ids.Enabled, s.enabled ? 0 : 1) },
+      { label: s.enabled ? 'Turn off' : 'Turn on', act: () => this.change(band.ids.Enabled, s.enabled ? 0 : 1), disabled: automated.has(band.ids.Enabled) },
       { label: this.solo === number ? 'End solo' : 'Solo', act: () => this.toggleSolo(number) },
-      { label: isSide(s.channel) ? 'Move to mid' : 'Move to side', act: () => this.change(band.ids.Channel, isSide(s.channel) ? 0 : 1) },
+      { label: isSide(s.channel) ? 'Move to mid' : 'Move to side', act: () => this.change(band.ids.Channel, isSide(s.channel) ? 0 : 1), disabled: automated.has(band.ids.Channel) },
     ];
     if (band.butterworth) {
       for (const type of band.filterTypes) {
-        if (type.value !== s.type) items.push({ label: `Make it a ${type.label}`, act: () => this.change(band.ids.Type, type.value) });
+        if (type.value !== s.type) items.push({ label: `Make it a ${type.label}`, act: () => this.change(band.ids.Type, type.value), disabled: automated.has(band.ids.Type) });
       }
     }
     items.push({ label: 'Reset to defaults', act: () => this.resetBand(number) });
