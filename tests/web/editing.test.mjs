@@ -391,7 +391,7 @@ async function curveTop(page) {
 
 test('layout: nothing moves when the banner or a long status appears; handles read 1 to 4 and take the nearest press; AA contrast; ranged ARIA values', async () => {
   const { page, problems } = await openStudio(browser, studio.url);
-  for (const width of [1280, 390]) {
+  for (const width of [1280, 800, 600, 390]) {
     await page.setViewport({ width, height: 844, hasTouch: width < 500, isMobile: width < 500 });
     await page.waitForFunction(() => Math.abs(window.quorbelStudio.view.width - document.querySelector('#curve').clientWidth) < 2);
     const top = await curveTop(page);
@@ -399,6 +399,9 @@ test('layout: nothing moves when the banner or a long status appears; handles re
     await page.select('#listen', '1');
     assert.equal(await page.$eval('#monitor-badge', (n) => n.hidden), false);
     assert.equal(await curveTop(page), top, `${width} px: the banner moved the curve`);
+    await page.select('#listen', '2');
+    const banner = await page.$eval('#monitor-badge', (n) => ({ text: n.textContent, room: n.clientHeight, needs: n.scrollHeight }));
+    assert.ok(banner.needs <= banner.room, `${width} px: the banner needs ${banner.needs} px and has ${banner.room}: '${banner.text}'`);
     await page.evaluate(() => window.quorbelStudio.problem('Not loaded: a long message that wraps over more than one line at this width, which the status line holds in its own room, as every message that follows a file that did not read. '.repeat(2)));
     assert.equal(await curveTop(page), top, `${width} px: the status moved the curve`);
     await page.click('#monitor-off');
