@@ -404,6 +404,12 @@ test('layout: nothing moves when the banner or a long status appears; handles re
     assert.ok(banner.needs <= banner.room, `${width} px: the banner needs ${banner.needs} px and has ${banner.room}: '${banner.text}'`);
     await page.evaluate(() => window.quorbelStudio.problem('Not loaded: a long message that wraps over more than one line at this width, which the status line holds in its own room, as every message that follows a file that did not read. '.repeat(2)));
     assert.equal(await curveTop(page), top, `${width} px: the status moved the curve`);
+    // The note above the plot changes as curves are computed and measured,
+    // longer with a band passed through (Q 0): the plot stays.
+    await typeInto(page, 'input[aria-label="Band 3 Q"]', '0');
+    assert.match(await page.$eval('#curve-note', (n) => n.textContent), /passes through/);
+    assert.equal(await curveTop(page), top, `${width} px: the curve note moved the curve`);
+    await typeInto(page, 'input[aria-label="Band 3 Q"]', '1');
     await page.click('#monitor-off');
     await page.click('fieldset[data-band="2"] .solo');
     await page.click('fieldset[data-band="2"] .solo');
