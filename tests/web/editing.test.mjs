@@ -410,6 +410,22 @@ test('layout: nothing moves when the banner or a long status appears; handles re
     assert.match(await page.$eval('#curve-note', (n) => n.textContent), /passes through/);
     assert.equal(await curveTop(page), top, `${width} px: the curve note moved the curve`);
     await typeInto(page, 'input[aria-label="Band 3 Q"]', '1');
+    // Readings that grow wider: the play position late in a long file, a deep trim.
+    await page.evaluate(() => {
+      const studio = window.quorbelStudio;
+      studio.showPosition(599.99 * studio.audio.sampleRate);
+      const trim = document.querySelector('#trim');
+      trim.value = '-24';
+      trim.dispatchEvent(new Event('input'));
+      document.querySelector('#match-value').textContent = '-18.5 dB';
+    });
+    assert.equal(await curveTop(page), top, `${width} px: a wider reading moved the curve`);
+    await page.evaluate(() => {
+      window.quorbelStudio.showPosition(0);
+      const trim = document.querySelector('#trim');
+      trim.value = '0';
+      trim.dispatchEvent(new Event('input'));
+    });
     await page.click('#monitor-off');
     await page.click('fieldset[data-band="2"] .solo');
     await page.click('fieldset[data-band="2"] .solo');
