@@ -501,12 +501,16 @@ test('meters: a dB scale, ballistics in dB per second, a clip light that latches
     meters.show([0, 0, 0, 0], 0, 1500);
     meters.show([0, 0, 0, 0], 0, 2000);
     const now = document.querySelector('.meter').getAttribute('aria-valuenow');
-    const hold = parseFloat(document.querySelector('.meter .hold').style.bottom);
+    // The peak line's middle, as drawn, over the track's inside, in % from the bottom.
+    const track = document.querySelector('.meter .track');
+    const inside = track.getBoundingClientRect().top + track.clientTop;
+    const line = document.querySelector('.meter .hold').getBoundingClientRect().top + 1;
+    const hold = 100 * (1 - (line - inside) / track.clientHeight);
     meters.rest();
     return { now, hold };
   });
   assert.equal(fallen.now, '-24.0');
-  assert.ok(Math.abs(fallen.hold - (100 * 60) / 66) < 1e-3, `the peak line at ${fallen.hold} %`);
+  assert.ok(Math.abs(fallen.hold - (100 * 60) / 66) < 0.05, `the peak line at ${fallen.hold} %`);
 
   // A file at twice full scale: the clip light comes on, stays on after Stop, and goes out when clicked.
   const loud = noise(24000, 21).map((x) => 4 * x);

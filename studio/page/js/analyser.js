@@ -9,13 +9,17 @@
 // noise is level, before the slope. The slope tilts what is drawn by so many
 // dB per octave about 1 kHz; the levels themselves (`shown`, the pointer's
 // readout) stay in dBFS. Levels are averaged in power over the speed's time
-// constant. It runs only while the audio plays; frozen, it keeps what it
-// showed.
+// constant, in the page's frames (frame-clock.js). It runs only while the audio plays;
+// frozen, it keeps what it showed and does nothing more.
+
+import { everyFrame, stopFrames } from './frame-clock.js';
 
 const lowestHz = 20;
 const silentDb = -200;
 const kMinimumHalfBins = 4;
 const tiltPivotHz = 1000;
+// 10^(dB / 10) = e^(dB ln 10 / 10).
+const powerPerDb = Math.LN10 / 10;
 
 // The AnalyserNode's Blackman window (alpha 0.16) and its mean power.
 const windowPower = 0.42 * 0.42 + (0.5 * 0.5) / 2 + (0.08 * 0.08) / 2;
@@ -39,6 +43,7 @@ export class Analyser {
     this.fftSize = resolutions.medium;
     this.speedSeconds = speeds.medium;
     this.frozen = false;
+    this.step = (now) => this.update(now);
   }
 
   setSlope(dbPerOctave) {
@@ -68,12 +73,7 @@ export class Analyser {
     if (this.running) return;
     this.running = true;
     this.lastTime = null;
-    const step = (now) => {
-      if (!this.running) return;
-      this.update(now);
-      requestAnimationFrame(step);
-    };
-    requestAnimationFrame(step);
+    everyFrame(this.step);
   }
 
   prepare(analysers) {
@@ -110,6 +110,7 @@ export class Analyser {
   stop() {
     if (!this.running) return;
     this.running = false;
+    stopFrames(this.step);
     this.power?.forEach((p) => p.fill(0));
     this.shown?.forEach((s) => s.fill(silentDb));
     if (!this.frozen) this.onSpectra(null, null);
@@ -129,7 +130,7 @@ export class Analyser {
     for (let c = 0; c < 4; c++) {
       const raw = this.raw[c];
       this.analysers[c].getFloatFrequencyData(raw);
-      for (let k = 0; k < raw.length; k++) binPower[k] = Math.pow(10, raw[k] / 10);
+      for (let k = 0; k < raw.length; k++) binPower[k] = Math.exp(raw[k] * powerPerDb);
       const power = this.power[c];
       const shown = this.shown[c];
       for (let i = 0; i < this.ranges.length; i++) {
@@ -157,7 +158,9 @@ export class Analyser {
   }
 
   // The highest point of the louder of post mid and post side within a
-  // third of an octave of hz: {frequencyHz, side, db} or null.
+  // third of an octave of hz, at the frequency of the strongest bin in its
+  // band, between bins by a parabola through the bin and its neighbours'
+  // dB: {frequencyHz, side, db} or null.
   peakNear(hz) {
     if (!this.frequencyHz) return null;
     const at = this.nearest(hz);
@@ -165,10 +168,20 @@ export class Analyser {
     for (let i = Math.max(0, at - 4); i <= Math.min(this.frequencyHz.length - 1, at + 4); i++) {
       for (const c of [0, 1]) {
         const db = this.shown[c][i];
-        if (!best || db > best.db) best = { frequencyHz: this.frequencyHz[i], side: c === 1, db };
+        if (!best || db > best.db) best = { i, c, db };
       }
     }
-    return best && best.db > silentDb ? best : null;
+    if (!best || best.db <= silentDb) return null;
+    const raw = this.raw[best.c];
+    const [low, high] = this.ranges[best.i];
+    let k = low;
+    for (let j = low; j <= high; j++) if (raw[j] > raw[k]) k = j;
+    let offset = 0;
+    if (k > 0 && k < raw.length - 1) {
+      const curvature = raw[k - 1] - 2 * raw[k] + raw[k + 1];
+      if (curvature < 0) offset = (0.5 * (raw[k - 1] - raw[k + 1])) / curvature;
+    }
+    return { frequencyHz: (k + offset) * this.binHz, side: best.c === 1, db: best.db };
   }
 
   // What is drawn: the levels with the slope, in the view's order (before

@@ -44,6 +44,11 @@ function layerColours(element) {
   return { mid: read('--mid', '#4dabf7'), side: read('--side', '#ff922b'), pre: read('--spectrum-pre', '#8a94a3') };
 }
 
+// Text set only when it changes: setting the same text still costs a layout.
+function setText(node, text) {
+  if (node.textContent !== text) node.textContent = text;
+}
+
 function formatDbfs(db) {
   return db === null || db <= -150 ? '−∞ dBFS' : `${db.toFixed(1)} dBFS`;
 }
@@ -240,8 +245,8 @@ export class CurveView {
   showReadout(point) {
     const inside = point.x >= margin.left && point.x <= margin.left + this.plotWidth() && point.y >= margin.top && point.y <= margin.top + this.plotHeight();
     if (!inside || !this.lastCurves) {
-      this.readout.textContent = '';
-      this.levelReadout.textContent = '';
+      setText(this.readout, '');
+      setText(this.levelReadout, '');
       return;
     }
     const { frequencyHz, midDb, sideDb } = this.lastCurves;
@@ -254,9 +259,15 @@ export class CurveView {
       else high = middle;
     }
     const i = Math.abs(Math.log(frequencyHz[low] / hz)) < Math.abs(Math.log(frequencyHz[high] / hz)) ? low : high;
-    this.readout.textContent = `${formatHz(frequencyHz[i])} · mid ${formatDb(midDb[i])} · side ${formatDb(sideDb[i])}`;
+    setText(this.readout, `${formatHz(frequencyHz[i])} · mid ${formatDb(midDb[i])} · side ${formatDb(sideDb[i])}`);
+    // The analyser's levels ten times a second, which is as fast as they can
+    // be read; a text that moves costs a layout.
+    const now = performance.now();
+    if (this.drawn.spectra && now - this.levelsShownAt < 100 && this.levelsShownHz === frequencyHz[i]) return;
+    this.levelsShownAt = now;
+    this.levelsShownHz = frequencyHz[i];
     const levels = this.drawn.spectra ? this.levelsAt(frequencyHz[i]) : null;
-    this.levelReadout.textContent = levels ? `analyser: mid ${formatDbfs(levels.mid)} · side ${formatDbfs(levels.side)}` : '';
+    setText(this.levelReadout, levels ? `analyser: mid ${formatDbfs(levels.mid)} · side ${formatDbfs(levels.side)}` : '');
   }
 
   // The value of a drawn curve at a frequency: the nearest plotted point.

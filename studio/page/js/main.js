@@ -758,7 +758,13 @@ class Studio {
     // Status written before the worklet took the last command says nothing of it.
     if (!current || !this.playing) return;
     this.meters.show(levels, overs);
-    this.showPosition(frame);
+    // The position ten times a second: its text, slider and lane cursor
+    // cost a frame's layout each time they move.
+    const now = performance.now();
+    if (!(now - this.positionShownAt < 100)) {
+      this.positionShownAt = now;
+      this.showPosition(frame);
+    }
     const match = `${matchDb > 0 ? '+' : ''}${matchDb.toFixed(1)} dB`;
     if ($('match-value').textContent !== match) $('match-value').textContent = match;
     if (!playing) {
