@@ -437,11 +437,18 @@ test('layout: nothing moves when the banner or a long status appears; handles re
   // a press inside both takes the nearer handle (under the other one here).
   const handles = await page.$$eval('.handle', (nodes) => nodes.map((n) => {
     const r = n.querySelector('.hit').getBoundingClientRect();
-    return { band: Number(n.dataset.band), label: n.textContent, x: r.x + r.width / 2, y: r.y + r.height / 2, colour: getComputedStyle(n.querySelector('.ring:not([style*=none])')).stroke };
+    return { band: Number(n.dataset.band), label: n.textContent, x: r.x + r.width / 2, y: r.y + r.height / 2, colour: getComputedStyle(n.querySelector('.ring')).stroke };
   }));
   handles.sort((a, b) => a.x - b.x);
   assert.deepEqual(handles.map((h) => h.label), ['1', '2', '3', '4'], 'numbered left to right at the defaults');
   assert.equal(new Set(handles.map((h) => h.colour)).size, 4, 'a colour per band');
+  // The focus shows as a halo; the band keeps its colour.
+  const focused = await page.$eval(`.handle[data-band="${handles[1].band}"]`, (n) => {
+    n.focus();
+    return { ring: getComputedStyle(n.querySelector('.ring')).stroke, halo: getComputedStyle(n.querySelector('.halo')).stroke };
+  });
+  assert.equal(focused.ring, handles[1].colour);
+  assert.notEqual(focused.halo, 'none');
   const [, second, third] = handles;
   assert.ok(third.x - second.x < 36, `the middle handles are ${third.x - second.x} px apart`);
   // Nearer the third handle; the second, drawn after it, lies on top there.

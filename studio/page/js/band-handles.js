@@ -99,7 +99,9 @@ export class BandHandles {
     }, this.layer);
     // The ring drawn is smaller than the circle that takes a press.
     element('circle', { r: hitRadius, class: 'hit' }, group);
-    // A circle on mid, a square on side, in the band's colour.
+    // A circle on mid, a square on side, in the band's colour; a halo
+    // around either while the handle has the focus.
+    element('circle', { r: 15, class: 'halo' }, group);
     element('circle', { r: 11, class: 'ring mid-shape' }, group);
     element('rect', { x: -10, y: -10, width: 20, height: 20, rx: 3, class: 'ring side-shape' }, group);
     element('text', { 'text-anchor': 'middle', y: 4 }, group).textContent = String(band.label);
