@@ -160,7 +160,7 @@ test('Space and B work after a handle is dragged, and not inside a text field', 
   await page.keyboard.press('Space');
   assert.equal(await pressed(page), 'false');
   // In a text field both are text.
-  await page.focus('input[aria-label="Band 2 Q"]');
+  await page.focus('input[aria-label="Band 3 Q"]');
   await page.keyboard.press('b');
   await page.keyboard.press('Space');
   assert.equal(await pressed(page), 'false');
@@ -233,7 +233,7 @@ test('the first run sounds: a change made while the worklet loads reaches it, an
   await heardGainAbove(page, 500, true, 6);
   assert.ok(Date.now() - started < 1000, `heard after ${Date.now() - started} ms`);
   // The status line says what the band is now.
-  assert.match(await page.$eval('#status', (n) => n.textContent), /Band 3: .*GainDb 1[12]/);
+  assert.match(await page.$eval('#status', (n) => n.textContent), /Band 2 \(band3\): .*GainDb 1[12]/);
   // The two raised bands make the effect louder than the dry signal: the matched bypass says by how much.
   await page.waitForFunction(() => parseFloat(document.querySelector('#match-value').textContent) > 0.2);
   await page.click('#stop');
@@ -341,12 +341,12 @@ test('solo, mid only, side only, trim and bypass: what the worklet outputs is th
   // On the page: solo and listen are marked while on, and the matched level is shown.
   await page.click('fieldset[data-band="2"] .solo');
   assert.equal(await page.$eval('#monitor-badge', (n) => n.hidden), false);
-  assert.match(await page.$eval('#monitor-text', (n) => n.textContent), /SOLO band 2/);
+  assert.match(await page.$eval('#monitor-text', (n) => n.textContent), /SOLO band 3/);
   await page.select('#listen', '2');
-  assert.match(await page.$eval('#monitor-text', (n) => n.textContent), /SOLO band 2.*SIDE ONLY/);
+  assert.match(await page.$eval('#monitor-text', (n) => n.textContent), /SOLO band 3.*SIDE ONLY/);
   await screenshot(page, 'studio-solo');
   await page.click('#export-preset');
-  assert.match(await page.$eval('#status', (n) => n.textContent), /holds the settings alone, not what you hear \(band 2 soloed, side only\)/);
+  assert.match(await page.$eval('#status', (n) => n.textContent), /holds the settings alone, not what you hear \(band 3 soloed, side only\)/);
   await downloaded(downloads, 'quorbel-preset.json');
   fs.rmSync(downloads, { recursive: true, force: true });
   await page.click('#monitor-off');
@@ -612,8 +612,8 @@ test('a peaking band the plug-in passes through shows so, with the reason, its h
   await page.keyboard.up('Alt');
   await page.waitForFunction(() => document.body.dataset.curves === 'ready');
   assert.equal(await page.$eval('.handle[data-band="2"]', (n) => n.classList.contains('passing')), false);
-  assert.equal(await page.$eval('input[aria-label="Band 2 Gain"]', (n) => n.value), '0');
-  assert.equal(await page.$eval('input[aria-label="Band 2 Frequency"]', (n) => n.value), '1000');
+  assert.equal(await page.$eval('input[aria-label="Band 3 Gain"]', (n) => n.value), '0');
+  assert.equal(await page.$eval('input[aria-label="Band 3 Frequency"]', (n) => n.value), '1000');
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -628,10 +628,10 @@ test('the pointer readout reads the curve on screen, Shift drags finely, and eve
     return { x: rect.left + view.x(1000) * scale, y: rect.top + view.y(-20) * scale };
   });
   await page.mouse.move(at.x, at.y);
-  await page.$eval('input[aria-label="Band 2 Gain"]', (n) => {
+  await page.$eval('input[aria-label="Band 3 Gain"]', (n) => {
     n.value = '';
   });
-  await page.type('input[aria-label="Band 2 Gain"]', '9');
+  await page.type('input[aria-label="Band 3 Gain"]', '9');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.body.dataset.curves === 'ready');
   assert.match(await page.$eval('.readout', (n) => n.textContent), /side \+9 dB/);
@@ -639,14 +639,14 @@ test('the pointer readout reads the curve on screen, Shift drags finely, and eve
   // The same pointer movement moves the band a tenth as far with Shift.
   const drag = async (shift) => {
     const box = await (await page.$('.handle[data-band="3"]')).boundingBox();
-    const before = Number(await page.$eval('input[aria-label="Band 3 Frequency"]', (n) => n.value));
+    const before = Number(await page.$eval('input[aria-label="Band 2 Frequency"]', (n) => n.value));
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.down();
     if (shift) await page.keyboard.down('Shift');
     await page.mouse.move(box.x + box.width / 2 + 100, box.y + box.height / 2, { steps: 5 });
     if (shift) await page.keyboard.up('Shift');
     await page.mouse.up();
-    const after = Number(await page.$eval('input[aria-label="Band 3 Frequency"]', (n) => n.value));
+    const after = Number(await page.$eval('input[aria-label="Band 2 Frequency"]', (n) => n.value));
     return Math.log2(after / before);
   };
   const octaves = await drag(false);
@@ -720,7 +720,7 @@ test('at 390 px nothing overlaps, no text is below 11 px, handles are 36 px, and
   await slider.evaluate((n) => n.scrollIntoView({ block: 'center' }));
   const box = await slider.boundingBox();
   await page.touchscreen.tap(box.x + box.width * 0.9, box.y + box.height / 2);
-  await page.waitForFunction(() => Number(document.querySelector('input[aria-label="Band 2 Q"]').value) > 10, { timeout: 5000 });
+  await page.waitForFunction(() => Number(document.querySelector('input[aria-label="Band 3 Q"]').value) > 10, { timeout: 5000 });
   await screenshot(page, 'studio-390', { fullPage: true });
   assert.deepEqual(problems, []);
   await page.close();

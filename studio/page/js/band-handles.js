@@ -3,17 +3,21 @@
 // Alt- or Ctrl-drag or PageUp/PageDown for Q; Alt- or Ctrl-click resets the
 // band; a double click or Enter turns it on or off; arrow keys step frequency
 // (a twelfth of an octave) and gain (0.5 dB). While a handle moves, a pop-up
-// beside it gives its values.
+// beside it gives its values. A click opens the band's editing pop-up, a
+// right click (or the context-menu key, or Shift+F10) its menu. Where hit
+// circles overlap, a press takes the nearest handle.
 //
 // The view gives the mapping between data and the drawing: x(hz), y(db),
 // hzAt(x), dbAt(y), bounds(), toDrawing(event), its size, range and Nyquist
 // frequency, and the curves on screen.
 
 import { shortestFloatText } from './float-text.js';
-import { gainActs, isSide } from './settings-layout.js';
+import { bandTitle, gainActs, isSide } from './settings-layout.js';
 import { formatDb, formatHz, noteName } from './value-text.js';
 
 const svgNamespace = 'http://www.w3.org/2000/svg';
+// 36 pixels to aim at with a finger.
+const hitRadius = 18;
 
 function element(name, attributes = {}, parent = null) {
   const node = document.createElementNS(svgNamespace, name);
@@ -26,11 +30,15 @@ export class BandHandles {
   // onChange(bandNumber, {frequencyHz?, gainDb?, q?, enabled?}, {live}) moves
   // a band; live is true while a drag goes on, false when it ends.
   // onReset(bandNumber) puts a band back to its defaults.
-  constructor(view, parent, bands, onChange, onReset) {
+  // actions: {onOpen(bandNumber), onMenu(bandNumber, clientX, clientY)}.
+  constructor(view, parent, bands, onChange, onReset, actions = {}) {
     this.view = view;
     this.bands = bands;
     this.onChange = onChange;
     this.onReset = onReset;
+    this.actions = actions;
+    this.positions = new Map();
+    this.begins = new Map();
     this.layer = element('g', { class: 'handles' }, parent);
     this.popup = element('g', { class: 'popup', visibility: 'hidden' }, parent);
     this.popupBox = element('rect', { rx: 4, ry: 4 }, this.popup);
@@ -52,7 +60,12 @@ export class BandHandles {
     this.popupBox.setAttribute('width', width);
     this.popupBox.setAttribute('height', height);
     const px = x + 22 + width > this.view.width ? x - 22 - width : x + 22;
-    const py = Math.max(0, Math.min(this.view.height - height, y - height - 8));
+    let py = Math.max(0, Math.min(this.view.height - height, y - height - 8));
+    // Above the handle unless that covers the readouts (a finger on a
+    // narrow screen would hide the handle below it, a pop-up there the values).
+    const covers = (box) => px < box.x + box.width && box.x < px + width && py < box.y + box.height && box.y < py + height;
+    const readouts = [this.view.readout, this.view.levelReadout].filter((node) => node?.textContent).map((node) => node.getBBox());
+    if (readouts.some(covers)) py = Math.max(0, Math.min(this.view.height - height, y + 22));
     this.popup.setAttribute('transform', `translate(${px} ${py})`);
     this.popup.setAttribute('visibility', 'visible');
   }
@@ -80,17 +93,27 @@ export class BandHandles {
       tabindex: 0,
       role: 'slider',
       'data-band': band.number,
-      'aria-label': `Band ${band.number}`,
+      'data-label': band.label,
+      'aria-label': `${bandTitle(band)}, frequency`,
+      'aria-valuemin': view.lowestHz,
     }, this.layer);
-    // 36 pixels to aim at with a finger; the ring drawn is smaller.
-    element('circle', { r: 18, class: 'hit' }, group);
-    element('circle', { r: 11, class: 'ring' }, group);
-    element('text', { 'text-anchor': 'middle', y: 4 }, group).textContent = String(band.number);
+    // The ring drawn is smaller than the circle that takes a press.
+    element('circle', { r: hitRadius, class: 'hit' }, group);
+    // A circle on mid, a square on side, in the band's colour; a halo
+    // around either while the handle has the focus.
+    element('circle', { r: 15, class: 'halo' }, group);
+    element('circle', { r: 11, class: 'ring mid-shape' }, group);
+    element('rect', { x: -10, y: -10, width: 20, height: 20, rx: 3, class: 'ring side-shape' }, group);
+    element('text', { 'text-anchor': 'middle', y: 4 }, group).textContent = String(band.label);
     this.nodes.set(band.number, group);
 
     let drag = null;
     group.addEventListener('pointerdown', (event) => {
+      if (event.button !== 0) return;
       event.preventDefault();
+      this.begins.get(this.nearestTo(event) ?? band.number)(event);
+    });
+    this.begins.set(band.number, (event) => {
       group.focus();
       group.setPointerCapture(event.pointerId);
       const settings = this.settings.get(band.number);
@@ -111,6 +134,10 @@ export class BandHandles {
         modified: event.altKey || event.ctrlKey || event.metaKey,
         moved: false,
       };
+    });
+    group.addEventListener('contextmenu', (event) => {
+      event.preventDefault();
+      this.actions.onMenu?.(band.number, event.clientX, event.clientY);
     });
     group.addEventListener('pointermove', (event) => {
       if (!drag) return;
@@ -153,6 +180,7 @@ export class BandHandles {
         return;
       }
       this.onChange(band.number, {}, { live: false });
+      if (!finished.moved && !finished.modified && event.type === 'pointerup') this.actions.onOpen?.(band.number);
     };
     group.addEventListener('pointerup', end);
     group.addEventListener('dblclick', () => {
@@ -185,12 +213,33 @@ export class BandHandles {
         this.onChange(band.number, { q: roundQ(settings.q * Math.pow(2, qStep / 8)) }, { live: false });
       } else if (event.key === 'Enter') {
         this.onChange(band.number, { enabled: settings.enabled ? 0 : 1 }, { live: false });
+      } else if (event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey)) {
+        const box = group.getBoundingClientRect();
+        this.actions.onMenu?.(band.number, box.left + box.width / 2, box.top + box.height / 2);
+        event.preventDefault();
+        return;
       } else {
         return;
       }
       event.preventDefault();
       if (event.key !== 'Enter') this.flashPopup(band);
     });
+  }
+
+  // The band whose handle is nearest the pointer, among those whose hit
+  // circle holds it.
+  nearestTo(event) {
+    const point = this.view.toDrawing(event);
+    let nearest = null;
+    let best = hitRadius;
+    for (const [number, at] of this.positions) {
+      const distance = Math.hypot(point.x - at.x, point.y - at.y);
+      if (distance <= best) {
+        best = distance;
+        nearest = number;
+      }
+    }
+    return nearest;
   }
 
   // settings: Map band number -> {enabled, channel, type, frequencyHz, gainDb, q, automated}.
@@ -210,6 +259,7 @@ export class BandHandles {
       const x = Math.max(bounds.left, Math.min(bounds.right, view.x(Math.max(view.lowestHz, hz))));
       const y = Math.max(bounds.top, Math.min(bounds.bottom, view.y(db)));
       node.setAttribute('transform', `translate(${x} ${y})`);
+      this.positions.set(band.number, { x, y });
       node.classList.toggle('off', !s.enabled);
       node.classList.toggle('passing', passing);
       node.classList.toggle('side', isSide(s.channel));
@@ -222,6 +272,7 @@ export class BandHandles {
       if (passing) parts.push(`passes through: ${state.reason}`);
       node.setAttribute('aria-valuetext', parts.join(', '));
       node.setAttribute('aria-valuenow', String(hz));
+      node.setAttribute('aria-valuemax', String(view.nyquistHz));
     }
   }
 }

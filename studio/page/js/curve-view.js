@@ -60,8 +60,9 @@ function hzText(hz) {
 export class CurveView {
   // onChange(bandNumber, {frequencyHz?, gainDb?, q?}, {live}) moves a band;
   // live is true while a drag goes on, false when it ends.
-  // onReset(bandNumber) puts a band back to its defaults. Both go to the handles.
-  constructor(container, bands, onChange, onReset) {
+  // onReset(bandNumber) puts a band back to its defaults. Both, and
+  // actions (the handles' pop-up and menu), go to the handles.
+  constructor(container, bands, onChange, onReset, actions = {}) {
     this.bands = bands;
     this.lowestHz = lowestHz;
     this.rangeDb = 24;
@@ -96,7 +97,7 @@ export class CurveView {
     // What the canvases show: {mid, side, bands: [[log10 f, dB], ...] per
     // band or null} and the spectra [pre mid, pre side, post mid, post side].
     this.drawn = { mid: [], side: [], bands: bands.map(() => null), spectra: null };
-    this.bandHandles = new BandHandles(this, this.svg, bands, onChange, onReset);
+    this.bandHandles = new BandHandles(this, this.svg, bands, onChange, onReset, actions);
     // Under the pointer: the frequency and both curves' values there.
     this.svg.addEventListener('pointermove', (event) => {
       this.pointer = this.toDrawing(event);
