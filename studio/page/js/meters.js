@@ -104,8 +104,13 @@ export class Meters {
       }
       this.draw(entry);
     });
-    const text = this.bars.map((b) => (b.holdDb <= meterFloorDb ? '−∞' : b.holdDb.toFixed(1))).join(' ');
-    if (this.readout.textContent !== text) this.readout.textContent = text;
+    // The numbers ten times a second, as fast as they can be read: a text
+    // that changes costs the page a layout.
+    if (!(now - this.readoutAt < 100)) {
+      this.readoutAt = now;
+      const text = this.bars.map((b) => (b.holdDb <= meterFloorDb ? '−∞' : b.holdDb.toFixed(1))).join(' ');
+      if (this.readout.textContent !== text) this.readout.textContent = text;
+    }
   }
 
   // Down to the floor at once: the player stopped.
@@ -117,6 +122,7 @@ export class Meters {
       this.draw(entry);
     }
     this.readout.textContent = '';
+    this.readoutAt = undefined;
   }
 
   draw(entry) {
