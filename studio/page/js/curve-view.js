@@ -196,12 +196,19 @@ export class CurveView {
   }
 
   layout() {
-    // Canvases at the device's pixels, drawing in the view's units.
+    // Canvases over the plot alone (what the compositor draws each frame),
+    // at the device's pixels, drawing in the view's units, one to a pixel.
     const ratio = window.devicePixelRatio || 1;
     for (const canvas of [this.spectrumCanvas, this.curveCanvas]) {
-      canvas.width = Math.round(this.width * ratio);
-      canvas.height = Math.round(this.height * ratio);
-      canvas.getContext('2d').setTransform(ratio, 0, 0, ratio, 0, 0);
+      Object.assign(canvas.style, {
+        left: `${margin.left}px`,
+        top: `${margin.top}px`,
+        width: `${this.plotWidth()}px`,
+        height: `${this.plotHeight()}px`,
+      });
+      canvas.width = Math.round(this.plotWidth() * ratio);
+      canvas.height = Math.round(this.plotHeight() * ratio);
+      canvas.getContext('2d').setTransform(ratio, 0, 0, ratio, -margin.left * ratio, -margin.top * ratio);
     }
     this.readout.setAttribute('x', margin.left + this.plotWidth() - 8);
     this.readout.setAttribute('y', margin.top + 16);
