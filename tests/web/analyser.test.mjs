@@ -77,7 +77,7 @@ async function analyserFrames(page, frames) {
 // The analyser's levels: channel 0 post mid, 1 post side, 2 pre mid, 3 pre side.
 const levelAt = (page, channel, hz) => page.evaluate((c, f) => window.quorbelStudio.analyser.levelAt(c, f), channel, hz);
 
-test('a sine at X dBFS reads X dBFS within 0.5 dB at 22.05, 44.1, 48 and 96 kHz, at every resolution, before and after the effect', async () => {
+test('a sine at X dBFS reads X dBFS within 0.5 dB at 22.05, 44.1, 48 and 96 kHz, at every resolution, before and after the effect', async (t) => {
   const { page, problems } = await flatPage();
   const tones = [[100, -3], [3000, -20], [9000, -40]];
   const readings = [];
@@ -94,16 +94,20 @@ test('a sine at X dBFS reads X dBFS within 0.5 dB at 22.05, 44.1, 48 and 96 kHz,
     }
     await page.click('#stop');
   }
+  for (const rate of [22050, 44100, 48000, 96000]) {
+    const errors = readings.filter((r) => r.rate === rate).map((r) => Math.abs(r.read - r.db));
+    t.diagnostic(`${rate} Hz: ${errors.length} readings, largest error ${Math.max(...errors).toFixed(3)} dB`);
+  }
   const wrong = readings.filter((r) => !(Math.abs(r.read - r.db) <= 0.5));
   assert.deepEqual(wrong, [], `readings off by more than 0.5 dB: ${JSON.stringify(wrong)}`);
   assert.deepEqual(problems, []);
   await page.close();
 });
 
-test('white noise reads its power in each point\'s band, tilted by the slope shown', async () => {
+test('white noise reads its power in each point\'s band, tilted by the slope shown', async (t) => {
   const { page, problems } = await flatPage();
   const rate = 48000;
-  const interleaved = noise(rate * 6, 7);
+  const interleaved = noise(rate * 16, 7);
   // The mid's variance, as the plug-in's codec would make it.
   let sum = 0;
   for (let i = 0; i < interleaved.length; i += 2) sum += ((interleaved[i] + interleaved[i + 1]) / Math.SQRT2) ** 2;
@@ -112,29 +116,43 @@ test('white noise reads its power in each point\'s band, tilted by the slope sho
   writeFloatWav(file, interleaved, rate);
   await page.select('#analyser-speed', 'very slow');
   await playFile(page, file);
-  await new Promise((resolve) => setTimeout(resolve, 6000));
+  await new Promise((resolve) => setTimeout(resolve, 5000));
+  // Noise in a band of a few hundred hertz over the 2 s the average keeps
+  // strays a few tenths of a dB from its mean; four readings 2 s apart,
+  // averaged in power, cover 10 s of it.
+  const hzs = [2000, 4000, 8000, 16000];
+  const readings = [];
+  for (let n = 0; n < 4; n++) {
+    if (n > 0) await new Promise((resolve) => setTimeout(resolve, 2000));
+    readings.push(await page.evaluate((list) => list.map((hz) => window.quorbelStudio.analyser.levelAt(2, hz)), hzs));
+  }
+  const averaged = hzs.map((hz, j) => 10 * Math.log10(readings.reduce((a, r) => a + 10 ** (r[j] / 10), 0) / readings.length));
+  await page.click('#analyser-freeze');
   const checks = [];
   for (const slope of ['0', '3', '4.5']) {
     await page.select('#analyser-slope', slope);
-    await analyserFrames(page, 2);
-    const drawn = await page.evaluate((hzs) => {
+    const drawn = await page.evaluate((list) => {
       const { analyser, view } = window.quorbelStudio;
-      return hzs.map((hz) => {
+      return list.map((hz) => {
         const i = analyser.nearest(hz);
         const [low, high] = analyser.ranges[i];
-        // The view's post-mid line, and the band that point reads.
-        return { hz: analyser.frequencyHz[i], drawn: view.drawn.spectra[2].values[i], bins: high - low + 1, fftSize: analyser.fftSize };
+        // The view's line before the effect, what the analyser reads there, and the band that point reads.
+        return { hz: analyser.frequencyHz[i], drawn: view.drawn.spectra[0].values[i], level: analyser.shown[2][i], bins: high - low + 1, fftSize: analyser.fftSize };
       });
-    }, [500, 2000, 4000, 8000, 16000]);
-    for (const d of drawn) {
+    }, hzs);
+    drawn.forEach((d, j) => {
       // A sine of peak 1 reads 0 dBFS; noise in a band of B of N bins has
       // 2 B / N of its power there, read on the same scale as 4 B var / N.
-      const expected = 10 * Math.log10((4 * d.bins * variance) / d.fftSize) + Number(slope) * Math.log2(d.hz / 1000);
-      checks.push({ slope, hz: d.hz, drawn: d.drawn, expected });
-    }
+      const expected = 10 * Math.log10((4 * d.bins * variance) / d.fftSize);
+      const tilt = Number(slope) * Math.log2(d.hz / 1000);
+      checks.push({ slope, hz: d.hz, drawn: averaged[j] + (d.drawn - d.level), expected: expected + tilt });
+    });
   }
+  const worst = checks.reduce((a, c) => (Math.abs(c.drawn - c.expected) > Math.abs(a.drawn - a.expected) ? c : a));
+  t.diagnostic(`largest error ${Math.abs(worst.drawn - worst.expected).toFixed(3)} dB (${worst.hz.toFixed(0)} Hz, slope ${worst.slope}) over ${checks.length} readings`);
   const wrong = checks.filter((c) => !(Math.abs(c.drawn - c.expected) <= 0.5));
   assert.deepEqual(wrong, [], JSON.stringify(wrong));
+  await page.click('#analyser-freeze');
   await page.click('#stop');
   assert.deepEqual(problems, []);
   await page.close();

@@ -100,6 +100,11 @@ export class CurveView {
     this.bandHandles = new BandHandles(this, this.svg, bands, onChange, onReset, actions);
     // Under the pointer: the frequency and both curves' values there.
     this.svg.addEventListener('pointermove', (event) => {
+      // The browser sends a still pointer's moves too, whenever the page's
+      // layout changes under it; the readout follows the curves by itself.
+      if (this.pointer && event.clientX === this.pointerX && event.clientY === this.pointerY) return;
+      this.pointerX = event.clientX;
+      this.pointerY = event.clientY;
       this.pointer = this.toDrawing(event);
       this.showReadout(this.pointer);
     });
