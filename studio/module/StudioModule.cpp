@@ -398,9 +398,10 @@ EMSCRIPTEN_KEEPALIVE void quorbel_monitor_destroy(quorbel::studio::StudioMonitor
 
 EMSCRIPTEN_KEEPALIVE float* quorbel_monitor_dry(quorbel::studio::StudioMonitor* monitor) { return monitor->dry(); }
 
-EMSCRIPTEN_KEEPALIVE float* quorbel_monitor_alternative(quorbel::studio::StudioMonitor* monitor)
+// The output of the effect without band `band` (1 to 4): left, then right.
+EMSCRIPTEN_KEEPALIVE float* quorbel_monitor_alternative(quorbel::studio::StudioMonitor* monitor, int band)
 {
-    return monitor->alternative();
+    return monitor->alternative(band);
 }
 
 EMSCRIPTEN_KEEPALIVE float* quorbel_monitor_analysis(quorbel::studio::StudioMonitor* monitor)
@@ -408,16 +409,19 @@ EMSCRIPTEN_KEEPALIVE float* quorbel_monitor_analysis(quorbel::studio::StudioMoni
     return monitor->analysis();
 }
 
-// listen: 0 stereo, 1 mid only, 2 side only.
+// solo: 0 for none, else the band; listen: 0 stereo, 1 mid only, 2 side only.
 EMSCRIPTEN_KEEPALIVE void quorbel_monitor_set(quorbel::studio::StudioMonitor* monitor, int bypass, int matched,
                                               int solo, int listen, float trimDb)
 {
-    monitor->setBypass(bypass != 0, matched != 0);
-    monitor->setSolo(solo != 0);
-    monitor->setListen(listen == 1 ? quorbel::studio::Listen::Mid
-                       : listen == 2 ? quorbel::studio::Listen::Side
-                                     : quorbel::studio::Listen::Stereo);
-    monitor->setTrimDb(trimDb);
+    quorbel::studio::StudioMonitor::Setting setting;
+    setting.bypass = bypass != 0;
+    setting.matched = matched != 0;
+    setting.solo = solo;
+    setting.listen = listen == 1   ? quorbel::studio::Listen::Mid
+                     : listen == 2 ? quorbel::studio::Listen::Side
+                                   : quorbel::studio::Listen::Stereo;
+    setting.trim = quorbel::studio::StudioMonitor::trimGain(trimDb);
+    monitor->set(setting);
 }
 
 EMSCRIPTEN_KEEPALIVE void quorbel_monitor_process(quorbel::studio::StudioMonitor* monitor, float* wetLeft,

@@ -3,9 +3,13 @@
 // fed back into it: A/B bypass (optionally matched in loudness), a band's
 // solo (the effect's output less the output of a second effect without that
 // band), mid-only and side-only listening through the effect's own mid/side
-// codec, and a monitor trim. It also keeps the peaks and overs of what is
-// heard for the meters, and the mid and side of the signal before and after
-// the effect for the analyser.
+// codec, and a monitor trim. A change of any of them crossfades from what was
+// heard to what is now asked for over kFadeSeconds with a raised-cosine
+// weight, whose slope is zero where it starts and where it ends, so that a
+// switch adds no click of its own; the matched bypass's level glides the
+// same way from one measurement to the next. It also keeps the peaks and
+// overs of what is heard (after the trim) for the meters, and the mid and
+// side of the signal before and after the effect for the analyser.
 
 #include <array>
 #include <cstdint>
@@ -17,28 +21,43 @@ enum class Listen : int { Stereo = 0, Mid = 1, Side = 2 };
 class StudioMonitor {
 public:
     static constexpr int kMaxFrames = 4096;
+    static constexpr int kBands = 4;
     // The loudness window: the last kSegments segments of a twentieth of a
     // second each.
     static constexpr int kSegments = 60;
+    static constexpr double kFadeSeconds = 0.02;
+
+    // Everything the listener chooses. solo: 0 for none, else the band.
+    struct Setting {
+        bool bypass = false;
+        bool matched = false;
+        int solo = 0;
+        Listen listen = Listen::Stereo;
+        float trim = 1.0f;
+
+        bool operator==(const Setting& other) const
+        {
+            return bypass == other.bypass && matched == other.matched && solo == other.solo &&
+                   listen == other.listen && trim == other.trim;
+        }
+        bool operator!=(const Setting& other) const { return !(*this == other); }
+    };
 
     explicit StudioMonitor(double sampleRate);
 
     // Buffers of kMaxFrames floats the caller fills before process(): the
-    // dry input (left, right), the output of the effect without the soloed
-    // band (left, right); and what process() leaves for the analyser: mid
-    // and side after the effect, then mid and side before it.
+    // dry input (left, right), for each band the output of the effect
+    // without that band (left, right); and what process() leaves for the
+    // analyser: mid and side after the effect, then mid and side before it.
     float* dry() { return dry_.data(); }
-    float* alternative() { return alternative_.data(); }
+    float* alternative(int band) { return alternatives_.data() + 2 * kMaxFrames * (clampBand(band) - 1); }
     float* analysis() { return analysis_.data(); }
 
-    void setBypass(bool on, bool matched)
-    {
-        bypass_ = on;
-        matched_ = matched;
-    }
-    void setSolo(bool on) { solo_ = on; }
-    void setListen(Listen listen) { listen_ = listen; }
-    void setTrimDb(float trimDb);
+    // Before the first process() a setting is taken at once; after it, the
+    // heard signal crossfades to it. A setting asked for during a crossfade
+    // follows when that one ends.
+    void set(const Setting& setting);
+    static float trimGain(float trimDb);
 
     // The heard signal of `frames` frames into outLeft and outRight, from the
     // effect's output wetLeft and wetRight (which may be the same buffers).
@@ -48,19 +67,35 @@ public:
     // window, in dB; 0 until both are measurable.
     double matchDb() const;
     // Since the last takeLevels(): peaks of left, right, mid, side of what is
-    // heard before the trim, and the samples of either channel past 1.
+    // heard, after the trim, and the samples of either channel past 1.
     void takeLevels(float* peaks, double* overs);
 
 private:
+    static int clampBand(int band) { return band < 1 ? 1 : band > kBands ? kBands : band; }
+    // The heard frame i under a setting, with the matched bypass at dryGain.
+    void heard(const Setting& setting, int i, const float* wetLeft, const float* wetRight, float dryGain,
+               float& left, float& right) const;
+    void startFade(const Setting& to);
+    void measure(float wl, float wr, float dl, float dr);
+
     double segmentFrames_;
+    int fadeFrames_;
     std::array<float, 2 * kMaxFrames> dry_{};
-    std::array<float, 2 * kMaxFrames> alternative_{};
+    std::array<float, 2 * kBands * kMaxFrames> alternatives_{};
     std::array<float, 4 * kMaxFrames> analysis_{};
-    bool bypass_ = false;
-    bool matched_ = false;
-    bool solo_ = false;
-    Listen listen_ = Listen::Stereo;
-    float trim_ = 1.0f;
+
+    bool started_ = false;
+    Setting heard_;    // what is heard, or what the crossfade starts from
+    Setting target_;   // what the crossfade goes to
+    Setting pending_;  // what was asked for last
+    int fadeAt_ = -1;  // frames into the crossfade; -1 when none runs
+
+    // The matched bypass's gain, gliding from one measurement to the next
+    // over one segment.
+    double matchFrom_ = 1.0;
+    double matchTo_ = 1.0;
+    int matchAt_ = 0;
+    int matchFrames_;
 
     std::array<double, kSegments> wetSegments_{};
     std::array<double, kSegments> drySegments_{};

@@ -88,7 +88,7 @@ test('play, loop, seek and stop work from the first press with a 120 s and a 10 
   assert.ok((await position(page)) < 310);
 
   // The analyser draws while the audio plays.
-  await page.waitForFunction(() => document.querySelector('.spectrum.post.mid').getAttribute('points').length > 100);
+  await page.waitForFunction(() => window.quorbelStudio.view.drawn.spectra?.[2].values.some((db) => db > -100));
 
   // Stop: back to the start, the context suspended, the analyser cleared, and
   // then nothing on the page changes while nothing happens.
@@ -96,7 +96,7 @@ test('play, loop, seek and stop work from the first press with a 120 s and a 10 
   assert.equal(await pressed(page), 'false');
   assert.equal(await position(page), 0);
   await page.waitForFunction(() => window.quorbelStudio.engine.context.state === 'suspended');
-  assert.equal(await page.$eval('.spectrum.post.mid', (n) => n.getAttribute('points')), '');
+  assert.equal(await page.evaluate(() => window.quorbelStudio.view.drawn.spectra), null);
   const mutations = await page.evaluate(
     () =>
       new Promise((resolve) => {
@@ -160,7 +160,7 @@ test('Space and B work after a handle is dragged, and not inside a text field', 
   await page.keyboard.press('Space');
   assert.equal(await pressed(page), 'false');
   // In a text field both are text.
-  await page.focus('input[aria-label="Band 2 Q"]');
+  await page.focus('input[aria-label="Band 3 Q"]');
   await page.keyboard.press('b');
   await page.keyboard.press('Space');
   assert.equal(await pressed(page), 'false');
@@ -233,7 +233,7 @@ test('the first run sounds: a change made while the worklet loads reaches it, an
   await heardGainAbove(page, 500, true, 6);
   assert.ok(Date.now() - started < 1000, `heard after ${Date.now() - started} ms`);
   // The status line says what the band is now.
-  assert.match(await page.$eval('#status', (n) => n.textContent), /Band 3: .*GainDb 1[12]/);
+  assert.match(await page.$eval('#status', (n) => n.textContent), /Band 2 \(band3\): .*GainDb 1[12]/);
   // The two raised bands make the effect louder than the dry signal: the matched bypass says by how much.
   await page.waitForFunction(() => parseFloat(document.querySelector('#match-value').textContent) > 0.2);
   await page.click('#stop');
@@ -341,17 +341,139 @@ test('solo, mid only, side only, trim and bypass: what the worklet outputs is th
   // On the page: solo and listen are marked while on, and the matched level is shown.
   await page.click('fieldset[data-band="2"] .solo');
   assert.equal(await page.$eval('#monitor-badge', (n) => n.hidden), false);
-  assert.match(await page.$eval('#monitor-text', (n) => n.textContent), /SOLO band 2/);
+  assert.match(await page.$eval('#monitor-text', (n) => n.textContent), /SOLO band 3/);
   await page.select('#listen', '2');
-  assert.match(await page.$eval('#monitor-text', (n) => n.textContent), /SOLO band 2.*SIDE ONLY/);
+  assert.match(await page.$eval('#monitor-text', (n) => n.textContent), /SOLO band 3.*SIDE ONLY/);
   await screenshot(page, 'studio-solo');
   await page.click('#export-preset');
-  assert.match(await page.$eval('#status', (n) => n.textContent), /holds the settings alone, not what you hear \(band 2 soloed, side only\)/);
+  assert.match(await page.$eval('#status', (n) => n.textContent), /holds the settings alone, not what you hear \(band 3 soloed, side only\)/);
   await downloaded(downloads, 'quorbel-preset.json');
   fs.rmSync(downloads, { recursive: true, force: true });
   await page.click('#monitor-off');
   assert.equal(await page.$eval('#monitor-badge', (n) => n.hidden), true);
   assert.equal(await page.$eval('fieldset[data-band="2"] .solo', (n) => n.getAttribute('aria-pressed')), 'false');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The worklet in an offline context on two steady tones (200 Hz left, 210 Hz
+// right, -8 dBFS), the monitor switched at quantum edges while it renders.
+// What a switch adds is measured by the largest 4th difference of the output
+// (x[n] - 4x[n-1] + 6x[n-2] - 4x[n-3] + x[n-4]), which a steady tone keeps
+// near its rounding and a step or a bend in the signal raises by orders of
+// magnitude. Returns, per switch, that figure over the crossfade and the
+// steady figures of the states before and after it, and the levels the
+// worklet left for the meters at the end.
+async function switchedWorklet(page, switches, { frames, settle }) {
+  return page.evaluate(async (switches, frames, settle) => {
+    const s = window.quorbelStudio;
+    const q = s.quorbel;
+    const rate = 48000;
+    const block = q.presetToBlock(JSON.stringify({
+      band4Type: 'highpass', band4Channel: 'mid', band4FrequencyHz: 100,
+      band2Channel: 'mid', band2FrequencyHz: 200, band2GainDb: 6, band2Q: 1,
+      band3Channel: 'side', band3FrequencyHz: 210, band3GainDb: -6, band3Q: 1,
+    }), 'tones').block;
+    const shared = (f) => {
+      const a = new Float32Array(new SharedArrayBuffer(4 * frames));
+      for (let i = 0; i < frames; i++) a[i] = Math.fround(10 ** (-8 / 20) * Math.sin((2 * Math.PI * f * i) / rate));
+      return a;
+    };
+    const left = shared(200);
+    const right = shared(210);
+    const status = new Float64Array(new SharedArrayBuffer(8 * 16));
+    const context = new OfflineAudioContext({ numberOfChannels: 2, length: frames, sampleRate: rate });
+    await context.audioWorklet.addModule('js/worklet.js');
+    const plain = { type: 'monitor', serial: 0, bypass: false, matched: false, solo: 0, listen: 0, trimDb: 0 };
+    const node = new AudioWorkletNode(context, 'quorbel-processor', {
+      numberOfInputs: 0,
+      numberOfOutputs: 2,
+      outputChannelCount: [2, 4],
+      processorOptions: { module: s.compiled, block, status: status.buffer, initial: { left, right, monitor: plain } },
+    });
+    node.connect(context.destination, 0);
+    // Each switch at its frame: the context waits there until the worklet has taken it.
+    for (const { frame, monitor } of switches) {
+      context.suspend(frame / rate).then(async () => {
+        const seen = status[6];
+        node.port.postMessage({ ...plain, ...monitor });
+        while (status[6] === seen) await new Promise((resolve) => setTimeout(resolve, 1));
+        context.resume();
+      });
+    }
+    const buffer = await context.startRendering();
+    const channels = [buffer.getChannelData(0), buffer.getChannelData(1)];
+    const fourth = (from, to) => {
+      let worst = 0;
+      for (const x of channels) {
+        for (let n = Math.max(4, from); n < to; n++) {
+          worst = Math.max(worst, Math.abs(x[n] - 4 * x[n - 1] + 6 * x[n - 2] - 4 * x[n - 3] + x[n - 4]));
+        }
+      }
+      return worst;
+    };
+    const fade = Math.round(0.02 * rate);
+    const edges = [...switches.map((w) => w.frame), frames];
+    const steady = [fourth(settle, switches[0].frame)];
+    for (let k = 0; k < switches.length; k++) steady.push(fourth(edges[k] + fade + 8, edges[k + 1]));
+    return {
+      switches: switches.map((w, k) => ({
+        name: w.name,
+        during: fourth(w.frame, w.frame + fade + 8),
+        steady: Math.max(steady[k], steady[k + 1]),
+      })),
+      levels: [...status.subarray(2, 6)],
+      overs: status[8],
+    };
+  }, switches, frames, settle);
+}
+
+test('every monitoring switch crossfades: over the switch the 4th difference stays within a few times its steady figure', async (t) => {
+  const { page, problems } = await openStudio(browser, studio.url);
+  const quantum = 128;
+  const states = [
+    ['A/B: bypass', { bypass: true }],
+    ['A/B: effect', {}],
+    ['A/B: matched bypass', { bypass: true, matched: true }],
+    ['A/B: effect again', {}],
+    ['solo band 2', { solo: 2 }],
+    ['solo band 2 to band 3', { solo: 3 }],
+    ['solo off', {}],
+    ['listen mid', { listen: 1 }],
+    ['listen side', { listen: 2 }],
+    ['listen stereo', {}],
+    ['trim +6 dB', { trimDb: 6 }],
+    ['trim back to 0', {}],
+  ];
+  // A switch every 0.3 s from 0.6 s on, at a quantum edge.
+  const switches = states.map(([name, monitor], k) => ({ name, monitor, frame: quantum * Math.round((48000 * (0.6 + 0.3 * k)) / quantum) }));
+  const result = await switchedWorklet(page, switches, { frames: 48000 * 4.3, settle: 48000 * 0.3 });
+  for (const w of result.switches) {
+    t.diagnostic(`${w.name}: ${w.during.toExponential(2)} over the switch, steady ${w.steady.toExponential(2)} (${(w.during / w.steady).toFixed(2)} times)`);
+  }
+  for (const w of result.switches) {
+    assert.ok(w.steady > 0 && w.steady < 1e-4, `${w.name}: a steady figure of ${w.steady}`);
+    assert.ok(w.during <= 3 * w.steady, `${w.name}: ${w.during} over the switch against ${w.steady} steady`);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the meters and the clip light read what is heard, after the monitor trim', async () => {
+  const { page, problems } = await openStudio(browser, studio.url);
+  // -8 dBFS tones with +12 dB of trim from the start: heard at +4 dBFS, and clipping.
+  const result = await switchedWorklet(page, [{ name: 'trim +12', frame: 128 * 10, monitor: { trimDb: 12 } }], { frames: 48000, settle: 256 });
+  const [left, right] = result.levels;
+  // The effect's bells at 200 Hz (+6 dB on mid, -6 dB on side) move each channel's level; the
+  // trim adds 12 dB to whatever they leave. Without the trim, the same settings:
+  const plain = await switchedWorklet(page, [{ name: 'no trim', frame: 128 * 10, monitor: {} }], { frames: 48000, settle: 256 });
+  for (const c of [0, 1]) {
+    const db = 20 * Math.log10(result.levels[c]) - 20 * Math.log10(plain.levels[c]);
+    assert.ok(Math.abs(db - 12) < 0.01, `channel ${c}: the meter moved by ${db} dB with 12 dB of trim`);
+  }
+  assert.ok(20 * Math.log10(Math.max(left, right)) > 3, `the heard peak is over full scale: ${result.levels}`);
+  assert.ok(result.overs > 0, 'overs counted after the trim');
+  assert.equal(plain.overs, 0);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -379,12 +501,16 @@ test('meters: a dB scale, ballistics in dB per second, a clip light that latches
     meters.show([0, 0, 0, 0], 0, 1500);
     meters.show([0, 0, 0, 0], 0, 2000);
     const now = document.querySelector('.meter').getAttribute('aria-valuenow');
-    const hold = parseFloat(document.querySelector('.meter .hold').style.bottom);
+    // The peak line's middle, as drawn, over the track's inside, in % from the bottom.
+    const track = document.querySelector('.meter .track');
+    const inside = track.getBoundingClientRect().top + track.clientTop;
+    const line = document.querySelector('.meter .hold').getBoundingClientRect().top + 1;
+    const hold = 100 * (1 - (line - inside) / track.clientHeight);
     meters.rest();
     return { now, hold };
   });
   assert.equal(fallen.now, '-24.0');
-  assert.ok(Math.abs(fallen.hold - (100 * 60) / 66) < 1e-3, `the peak line at ${fallen.hold} %`);
+  assert.ok(Math.abs(fallen.hold - (100 * 60) / 66) < 0.05, `the peak line at ${fallen.hold} %`);
 
   // A file at twice full scale: the clip light comes on, stays on after Stop, and goes out when clicked.
   const loud = noise(24000, 21).map((x) => 4 * x);
@@ -486,8 +612,8 @@ test('a peaking band the plug-in passes through shows so, with the reason, its h
   await page.keyboard.up('Alt');
   await page.waitForFunction(() => document.body.dataset.curves === 'ready');
   assert.equal(await page.$eval('.handle[data-band="2"]', (n) => n.classList.contains('passing')), false);
-  assert.equal(await page.$eval('input[aria-label="Band 2 Gain"]', (n) => n.value), '0');
-  assert.equal(await page.$eval('input[aria-label="Band 2 Frequency"]', (n) => n.value), '1000');
+  assert.equal(await page.$eval('input[aria-label="Band 3 Gain"]', (n) => n.value), '0');
+  assert.equal(await page.$eval('input[aria-label="Band 3 Frequency"]', (n) => n.value), '1000');
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -502,10 +628,10 @@ test('the pointer readout reads the curve on screen, Shift drags finely, and eve
     return { x: rect.left + view.x(1000) * scale, y: rect.top + view.y(-20) * scale };
   });
   await page.mouse.move(at.x, at.y);
-  await page.$eval('input[aria-label="Band 2 Gain"]', (n) => {
+  await page.$eval('input[aria-label="Band 3 Gain"]', (n) => {
     n.value = '';
   });
-  await page.type('input[aria-label="Band 2 Gain"]', '9');
+  await page.type('input[aria-label="Band 3 Gain"]', '9');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.body.dataset.curves === 'ready');
   assert.match(await page.$eval('.readout', (n) => n.textContent), /side \+9 dB/);
@@ -513,14 +639,14 @@ test('the pointer readout reads the curve on screen, Shift drags finely, and eve
   // The same pointer movement moves the band a tenth as far with Shift.
   const drag = async (shift) => {
     const box = await (await page.$('.handle[data-band="3"]')).boundingBox();
-    const before = Number(await page.$eval('input[aria-label="Band 3 Frequency"]', (n) => n.value));
+    const before = Number(await page.$eval('input[aria-label="Band 2 Frequency"]', (n) => n.value));
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.down();
     if (shift) await page.keyboard.down('Shift');
     await page.mouse.move(box.x + box.width / 2 + 100, box.y + box.height / 2, { steps: 5 });
     if (shift) await page.keyboard.up('Shift');
     await page.mouse.up();
-    const after = Number(await page.$eval('input[aria-label="Band 3 Frequency"]', (n) => n.value));
+    const after = Number(await page.$eval('input[aria-label="Band 2 Frequency"]', (n) => n.value));
     return Math.log2(after / before);
   };
   const octaves = await drag(false);
@@ -594,7 +720,7 @@ test('at 390 px nothing overlaps, no text is below 11 px, handles are 36 px, and
   await slider.evaluate((n) => n.scrollIntoView({ block: 'center' }));
   const box = await slider.boundingBox();
   await page.touchscreen.tap(box.x + box.width * 0.9, box.y + box.height / 2);
-  await page.waitForFunction(() => Number(document.querySelector('input[aria-label="Band 2 Q"]').value) > 10, { timeout: 5000 });
+  await page.waitForFunction(() => Number(document.querySelector('input[aria-label="Band 3 Q"]').value) > 10, { timeout: 5000 });
   await screenshot(page, 'studio-390', { fullPage: true });
   assert.deepEqual(problems, []);
   await page.close();

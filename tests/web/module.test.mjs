@@ -279,3 +279,55 @@ test('the page learns from the module which shape each Butterworth type code bui
   const cases = [[0, lowPass], [1, highShelf], [2, highPass], [3, lowShelf], [4, highShelf], [-1, highShelf], [1000, highShelf]];
   for (const [type, shape] of cases) assert.equal(studio.filterShape(type), shape, `type ${type}`);
 });
+
+// The monitor's crossfade, in the module: with the effect's output at 1 and
+// the dry signal at 0, what is heard is the weight itself, which must be the
+// raised cosine 0.5 - 0.5 cos(pi n / N) over N = 20 ms of frames and then
+// exactly the new setting; a setting asked for during a crossfade follows
+// when it ends.
+test('a monitor switch crossfades with a raised cosine over 20 ms, lands exactly, and queues a change made meanwhile', () => {
+  const rate = 48000;
+  const fade = 0.02 * rate;
+  const monitor = studio.createMonitor(rate);
+  const effect = studio.createEffect(rate, studio.defaultBlock());
+  const plain = { bypass: false, matched: false, solo: 0, listen: 0, trimDb: 0 };
+  // Before the first block a setting is taken at once.
+  studio.setMonitor(monitor, { ...plain, bypass: true });
+  const heard = [];
+  const run = (frames) => {
+    monitor.refreshViews();
+    effect.refreshViews();
+    for (let i = 0; i < frames; i++) {
+      effect.left[i] = 1;
+      effect.right[i] = 1;
+      monitor.dry[i] = 0;
+      monitor.dryRight[i] = 0;
+    }
+    monitor.process(effect, frames);
+    effect.refreshViews();
+    heard.push(...effect.left.subarray(0, frames));
+  };
+  run(128);
+  assert.deepEqual(heard, new Array(128).fill(0), 'bypassed from the first frame');
+  heard.length = 0;
+  studio.setMonitor(monitor, plain);
+  run(480);
+  // Halfway through, listen to side only (silent for equal channels): it waits for this crossfade.
+  studio.setMonitor(monitor, { ...plain, listen: 2 });
+  for (let n = 0; n < 4; n++) run(128);
+  let worst = 0;
+  for (let n = 0; n <= fade; n++) worst = Math.max(worst, Math.abs(heard[n] - (0.5 - 0.5 * Math.cos((Math.PI * n) / fade))));
+  assert.ok(worst < 1e-7, `the weight is the raised cosine within ${worst}`);
+  // Then, from the next frame on, the side-only crossfade: from 1 down by the same weight.
+  for (let n = 0; n <= fade && fade + 1 + n < heard.length; n++) {
+    const expected = 1 - (0.5 - 0.5 * Math.cos((Math.PI * n) / fade));
+    worst = Math.max(worst, Math.abs(heard[fade + 1 + n] - expected));
+  }
+  assert.ok(worst < 1e-7, `the queued crossfade follows at once, within ${worst}`);
+  run(1024);
+  heard.length = 0;
+  run(1024);
+  assert.deepEqual(heard, new Array(1024).fill(0), 'side only of equal channels: silence, exactly');
+  effect.destroy();
+  monitor.destroy();
+});

@@ -73,17 +73,11 @@ async function statusText(page) {
   return page.$eval('#status', (node) => ({ text: node.textContent, problem: node.classList.contains('problem') }));
 }
 
-// The drawn polylines: [[log10 f, dB], ...] for mid and side.
+// The drawn curves, as the view's canvas drew them: [[log10 f, dB], ...] for mid and side.
 async function drawnCurves(page) {
   return page.evaluate(() => {
-    const read = (selector) =>
-      document
-        .querySelector(selector)
-        .getAttribute('points')
-        .trim()
-        .split(/\s+/)
-        .map((pair) => pair.split(',').map(Number));
-    return { mid: read('.curve.mid'), side: read('.curve.side') };
+    const { mid, side } = window.quorbelStudio.view.drawn;
+    return { mid, side };
   });
 }
 
@@ -153,8 +147,8 @@ test('dragging a peaking handle moves its frequency and gain, and the curve peak
   await page.mouse.move(box.x + box.width / 2 + 120, box.y + box.height / 2 - 80, { steps: 8 });
   await page.mouse.up();
   await curvesSettled(page);
-  const frequency = Number(await page.$eval('input[aria-label="Band 3 Frequency"]', (n) => n.value));
-  const gain = Number(await page.$eval('input[aria-label="Band 3 Gain"]', (n) => n.value));
+  const frequency = Number(await page.$eval('input[aria-label="Band 2 Frequency"]', (n) => n.value));
+  const gain = Number(await page.$eval('input[aria-label="Band 2 Gain"]', (n) => n.value));
   assert.ok(frequency > 600, `band 3 moved up from 500 Hz to ${frequency} Hz`);
   assert.ok(gain > 3, `band 3 gain rose from 0 to ${gain} dB`);
   const after = await drawnCurves(page);
@@ -172,13 +166,13 @@ test('dragging a peaking handle moves its frequency and gain, and the curve peak
   await page.mouse.move(moved.x + moved.width / 2, moved.y + moved.height / 2);
   await page.mouse.wheel({ deltaY: -100 });
   await curvesSettled(page);
-  assert.ok(Number(await page.$eval('input[aria-label="Band 3 Q"]', (n) => n.value)) > 1, 'the wheel raised Q');
+  assert.ok(Number(await page.$eval('input[aria-label="Band 2 Q"]', (n) => n.value)) > 1, 'the wheel raised Q');
 
   // Keyboard: a focused handle steps a twelfth of an octave to the right.
   await page.$eval('.handle[data-band="2"]', (node) => node.focus());
   await page.keyboard.press('ArrowRight');
   await curvesSettled(page);
-  const stepped = Number(await page.$eval('input[aria-label="Band 2 Frequency"]', (n) => n.value));
+  const stepped = Number(await page.$eval('input[aria-label="Band 3 Frequency"]', (n) => n.value));
   assert.equal(stepped, Math.round(1000 * 2 ** (1 / 12)));
   await screenshot(page, 'studio-dragged');
 
@@ -201,8 +195,8 @@ test('dragging a peaking handle moves its frequency and gain, and the curve peak
   await page.keyboard.up('Shift');
   await page.keyboard.up('Control');
   await curvesSettled(page);
-  assert.equal(Number(await page.$eval('input[aria-label="Band 3 Frequency"]', (n) => n.value)), frequency);
-  assert.equal(Number(await page.$eval('input[aria-label="Band 3 Q"]', (n) => n.value)), 1);
+  assert.equal(Number(await page.$eval('input[aria-label="Band 2 Frequency"]', (n) => n.value)), frequency);
+  assert.equal(Number(await page.$eval('input[aria-label="Band 2 Q"]', (n) => n.value)), 1);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -222,13 +216,13 @@ test('a preset exported from the page renders through the CLI to the audio of th
     await page.type(`input[aria-label="${label}"]`, text);
     await page.keyboard.press('Enter');
   };
-  await type('Band 2 Gain', '-7.25');
-  await type('Band 2 Frequency', '333.3');
-  await type('Band 2 Q', '0.1');
+  await type('Band 3 Gain', '-7.25');
+  await type('Band 3 Frequency', '333.3');
+  await type('Band 3 Q', '0.1');
   await page.select('fieldset[data-band="1"] select[data-setting="4"]', '0');
-  await type('Band 1 Frequency', '9000');
+  await type('Band 4 Frequency', '9000');
   await page.select('fieldset[data-band="4"] select[data-setting="17"]', '0');
-  await type('Band 4 Gain', '5');
+  await type('Band 1 Gain', '5');
   await curvesSettled(page);
   await page.click('#export-preset');
   const preset = await downloaded(downloads, 'quorbel-preset.json');
@@ -357,7 +351,7 @@ test('a preset and a block from the CLI import into the page exactly, and export
   // The panels show the block's values: the type 7 as the high shelf it builds.
   assert.match(await page.$eval('fieldset[data-band="1"] select[data-setting="4"]', (n) => n.selectedOptions[0].textContent), /7 \(high shelf\)/);
   // The NaN keeps its payload: the mantissa bits of 0x7fc01234.
-  assert.equal(await page.$eval('input[aria-label="Band 2 Gain"]', (n) => n.value), `nan(0x${(0x7fc01234 & 0x7fffff).toString(16)})`);
+  assert.equal(await page.$eval('input[aria-label="Band 3 Gain"]', (n) => n.value), `nan(0x${(0x7fc01234 & 0x7fffff).toString(16)})`);
   await screenshot(page, 'studio-imported-block');
   assert.deepEqual(problems, []);
   await page.close();
@@ -391,14 +385,14 @@ test('a bad preset or block gets a message that names the file and the problem, 
   assert.match((await statusText(page)).text, /cannot decode 'notes\.wav'.*The audio is unchanged/);
   assert.match(await page.$eval('#audio-name', (n) => n.textContent), /^demo mix/);
   // A typed value that does not read is refused the same way.
-  await page.$eval('input[aria-label="Band 2 Gain"]', (n) => {
+  await page.$eval('input[aria-label="Band 3 Gain"]', (n) => {
     n.value = '';
   });
-  await page.type('input[aria-label="Band 2 Gain"]', 'loud');
+  await page.type('input[aria-label="Band 3 Gain"]', 'loud');
   await page.keyboard.press('Enter');
   assert.match((await statusText(page)).text, /band2GainDb: 'loud' is not a number/);
   assert.ok((await pageBlock(page)).equals(good));
-  assert.equal(await page.$eval('input[aria-label="Band 2 Gain"]', (n) => n.value), '-4');
+  assert.equal(await page.$eval('input[aria-label="Band 3 Gain"]', (n) => n.value), '-4');
   await screenshot(page, 'studio-bad-preset');
   assert.deepEqual(problems, []);
   await page.close();
@@ -440,7 +434,7 @@ test('automation audition: breakpoints typed and drawn, automated controls locke
   });
   await page.type(valueInput, '12');
   await page.keyboard.press('Enter');
-  assert.equal(await page.$eval('input[aria-label="Band 2 Gain"]', (n) => n.disabled), true);
+  assert.equal(await page.$eval('input[aria-label="Band 3 Gain"]', (n) => n.disabled), true);
   assert.match(await page.$eval('#automation-summary', (n) => n.textContent), /band2GainDb/);
   const line = await page.$eval('.lane-line', (n) => n.getAttribute('points').trim().split(/\s+/).length);
   assert.equal(line, 401);
@@ -456,12 +450,12 @@ test('automation audition: breakpoints typed and drawn, automated controls locke
   await page.click('#play');
   await page.waitForFunction(() => parseFloat(document.querySelector('#position').textContent) > 0.3, { timeout: 15000 });
   // While it plays, the panel and the handle follow the automation.
-  await page.waitForFunction(() => Number(document.querySelector('input[aria-label="Band 2 Gain"]').value) > 2, { timeout: 15000 });
+  await page.waitForFunction(() => Number(document.querySelector('input[aria-label="Band 3 Gain"]').value) > 2, { timeout: 15000 });
   await screenshot(page, 'studio-automation', { fullPage: true });
   await page.click('#stop');
-  assert.equal(await page.$eval('input[aria-label="Band 2 Gain"]', (n) => n.value), '0', 'stopped, the panel shows the setting itself');
+  assert.equal(await page.$eval('input[aria-label="Band 3 Gain"]', (n) => n.value), '0', 'stopped, the panel shows the setting itself');
   await page.click('#automation-clear');
-  assert.equal(await page.$eval('input[aria-label="Band 2 Gain"]', (n) => n.disabled), false);
+  assert.equal(await page.$eval('input[aria-label="Band 3 Gain"]', (n) => n.disabled), false);
   assert.deepEqual(problems, []);
   await page.close();
 });

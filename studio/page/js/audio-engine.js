@@ -11,6 +11,7 @@
 // stopped engine suspends its context and stops reading the status.
 
 import { Listen, Message, processorName, statusLayout } from './messages.js';
+import { everyFrame, stopFrames } from './frame-clock.js';
 
 export class AudioEngine {
   // currentBlock() gives the settings to start a worklet with;
@@ -35,22 +36,18 @@ export class AudioEngine {
     this.status = new Float64Array(this.statusMemory);
     this.seenUpdates = 0;
     this.polling = false;
+    this.poll = () => this.readStatus();
   }
 
   get sampleRate() {
     return this.context ? this.context.sampleRate : null;
   }
 
-  // Reads the status once per frame while the context runs.
+  // Reads the status while the context runs, in the page's frames.
   startPolling() {
     if (this.polling) return;
     this.polling = true;
-    const poll = () => {
-      if (!this.polling) return;
-      this.readStatus();
-      requestAnimationFrame(poll);
-    };
-    requestAnimationFrame(poll);
+    everyFrame(this.poll);
   }
 
   readStatus() {
@@ -184,6 +181,7 @@ export class AudioEngine {
     this.startFrame = 0;
     this.readStatus();
     this.polling = false;
+    stopFrames(this.poll);
     if (this.context && this.context.state === 'running') await this.context.suspend();
   }
 

@@ -2,7 +2,7 @@
 // value as exact text. Typed text is read by the module the way `--set`
 // reads it, so what is typed is what the plug-in gets, bit for bit.
 
-import { BandField, channels, gainActs, shapeLabel } from './settings-layout.js';
+import { BandField, bandTitle, channels, gainActs, shapeLabel } from './settings-layout.js';
 
 function make(tag, attributes = {}, parent = null, text = null) {
   const node = document.createElement(tag);
@@ -30,10 +30,13 @@ export class BandPanels {
     this.soloButtons = new Map();
     this.qSliders = new Map();
     const naming = (id) => ({ id: `setting-${names[id]}`, name: names[id] });
-    for (const band of bands) {
-      const panel = make('fieldset', { class: 'band', 'data-band': band.number }, container);
+    // Left to right as the handles sit at the defaults.
+    for (const band of [...bands].sort((a, b) => a.label - b.label)) {
+      const panel = make('fieldset', { class: 'band', 'data-band': band.number, 'data-label': band.label }, container);
       this.panels.set(band.number, panel);
-      make('legend', {}, panel, `Band ${band.number} · ${band.butterworth ? 'Butterworth' : 'peaking'}`);
+      const legend = make('legend', { title: `Its settings are named band${band.number}… in presets, blocks and the game` }, panel,
+        `${bandTitle(band)} · ${band.butterworth ? 'Butterworth' : 'peaking'} · `);
+      make('code', {}, legend, `band${band.number}`);
 
       const head = make('div', { class: 'band-head' }, panel);
       const enabledLabel = make('label', { class: 'inline' }, head);
@@ -43,7 +46,7 @@ export class BandPanels {
         type: 'button',
         class: 'solo',
         'aria-pressed': 'false',
-        title: `Solo band ${band.number}: hear only what it changes`,
+        title: `Solo ${bandTitle(band).toLowerCase()}: hear only what it changes`,
       }, head, 'Solo');
       solo.addEventListener('click', () => onSolo(band.number));
       this.soloButtons.set(band.number, solo);
@@ -72,7 +75,7 @@ export class BandPanels {
           spellcheck: 'false',
           autocomplete: 'off',
           'data-setting': id,
-          'aria-label': `Band ${band.number} ${name}`,
+          'aria-label': `${bandTitle(band)} ${name}`,
           ...naming(id),
         }, label);
         make('span', { class: 'unit' }, label, unit);
@@ -93,7 +96,7 @@ export class BandPanels {
           const slider = make('input', {
             type: 'range', min: '0', max: '1', step: '0.005', class: 'q-slider',
             id: `q-slider-${band.number}`, name: `q-slider-${band.number}`,
-            'aria-label': `Band ${band.number} Q slider`,
+            'aria-label': `${bandTitle(band)} Q slider`,
           }, panel);
           slider.addEventListener('input', () => onValue(id, qOfSlider(Number(slider.value)), { live: true }));
           slider.addEventListener('change', () => onValue(id, qOfSlider(Number(slider.value))));

@@ -1,24 +1,25 @@
 // The response view: the mid and side curves and each band's own curve, as
 // the module computes them from the coefficients the effect runs, on a log
 // frequency axis and a dB axis, with a handle per band and the analyser's
-// spectra behind them. Drag a handle for frequency and gain (Shift: fine);
-// the wheel, Alt- or Ctrl-drag or PageUp/PageDown for Q; Alt- or Ctrl-click
-// resets the band; arrow keys step frequency (a twelfth of an octave) and
-// gain (0.5 dB). While a handle moves, a pop-up beside it gives its values.
+// spectra behind them. The handles and their pop-up are band-handles.js's.
 //
-// The curves are drawn in data coordinates (log10 of the frequency, dB)
-// inside one transform, so the points in the drawing are the computed values.
+// Four layers, one over the other: an SVG with the plot's grid and its
+// labels, drawn again only when the layout changes; a canvas for the
+// analyser's spectra, redrawn each time they arrive; a canvas for the curves,
+// redrawn when they change; and an SVG on top with the pointer readout and
+// the handles, which takes the pointer. A canvas costs the page a few
+// strokes per frame where an SVG line costs a new layout of its points.
+// What each canvas last drew stays in `drawn`, in data coordinates (log10 of
+// the frequency, dB), for whoever wants to read the picture back.
 
-import { shortestFloatText } from './float-text.js';
-import { gainActs, isSide } from './settings-layout.js';
+import { BandHandles } from './band-handles.js';
+import { formatDb, formatHz } from './value-text.js';
 
 const svgNamespace = 'http://www.w3.org/2000/svg';
 const lowestHz = 10;
 const margin = { left: 44, right: 34, top: 14, bottom: 30 };
-// The analyser's own scale, on the right: dBFS from the bottom to the top.
-const spectrumFloorDb = -96;
+// The analyser's own scale, on the right: dBFS from the floor to the top.
 const spectrumTopDb = 0;
-const noteNames = ['C', 'C♯', 'D', 'D♯', 'E', 'F', 'F♯', 'G', 'G♯', 'A', 'A♯', 'B'];
 const gridHz = [20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000];
 
 function element(name, attributes = {}, parent = null) {
@@ -28,6 +29,30 @@ function element(name, attributes = {}, parent = null) {
   return node;
 }
 
+function canvasLayer(parent, className) {
+  const canvas = document.createElement('canvas');
+  canvas.className = className;
+  canvas.setAttribute('aria-hidden', 'true');
+  parent.appendChild(canvas);
+  return canvas;
+}
+
+// The curves' colours, from the page's style sheet.
+function layerColours(element) {
+  const style = getComputedStyle(element);
+  const read = (name, fallback) => style.getPropertyValue(name).trim() || fallback;
+  return { mid: read('--mid', '#4dabf7'), side: read('--side', '#ff922b'), pre: read('--spectrum-pre', '#8a94a3') };
+}
+
+// Text set only when it changes: setting the same text still costs a layout.
+function setText(node, text) {
+  if (node.textContent !== text) node.textContent = text;
+}
+
+function formatDbfs(db) {
+  return db === null || db <= -150 ? '−∞ dBFS' : `${db.toFixed(1)} dBFS`;
+}
+
 function hzText(hz) {
   return hz >= 1000 ? `${hz / 1000}k` : `${hz}`;
 }
@@ -35,52 +60,69 @@ function hzText(hz) {
 export class CurveView {
   // onChange(bandNumber, {frequencyHz?, gainDb?, q?}, {live}) moves a band;
   // live is true while a drag goes on, false when it ends.
-  // onReset(bandNumber) puts a band back to its defaults.
-  constructor(container, bands, onChange, onReset) {
+  // onReset(bandNumber) puts a band back to its defaults. Both, and
+  // actions (the handles' pop-up and menu), go to the handles.
+  constructor(container, bands, onChange, onReset, actions = {}) {
     this.bands = bands;
-    this.onChange = onChange;
-    this.onReset = onReset;
+    this.lowestHz = lowestHz;
     this.rangeDb = 24;
+    this.spectrumFloorDb = -96;
     this.nyquistHz = 24000;
+    // levelsAt(hz): {mid, side} in dBFS after the effect, or null; and
+    // peakNear(hz): {frequencyHz, side, db} or null; the analyser's.
+    this.levelsAt = () => null;
+    this.peakNear = () => null;
+    // onPlace(peak) puts a free band at a peak of the spectrum.
+    this.onPlace = () => {};
     // The drawing is as many units as the view has pixels, so text keeps its size.
     this.width = 1000;
     this.height = 400;
+    const stack = document.createElement('div');
+    stack.className = 'curve-stack';
+    container.appendChild(stack);
+    this.gridSvg = element('svg', { viewBox: `0 0 ${this.width} ${this.height}`, class: 'curve-grid', 'aria-hidden': 'true' }, stack);
+    this.area = element('rect', { class: 'plot-area', x: margin.left, y: margin.top }, this.gridSvg);
+    this.grid = element('g', { class: 'grid' }, this.gridSvg);
+    this.spectrumCanvas = canvasLayer(stack, 'spectra-layer');
+    this.curveCanvas = canvasLayer(stack, 'curves-layer');
     this.svg = element('svg', {
       viewBox: `0 0 ${this.width} ${this.height}`,
       class: 'curve-view',
       role: 'group',
       'aria-label': 'Mid and side response with band handles',
-    });
-    container.appendChild(this.svg);
-    this.area = element('rect', { class: 'plot-area', x: margin.left, y: margin.top }, this.svg);
-    const clip = element('clipPath', { id: 'plot-clip' }, element('defs', {}, this.svg));
-    this.clipRect = element('rect', { x: margin.left, y: margin.top }, clip);
-    this.grid = element('g', { class: 'grid' }, this.svg);
-    this.plot = element('g', { class: 'curves', 'clip-path': 'url(#plot-clip)' }, this.svg);
-    this.spectra = element('g', { class: 'spectra' }, this.plot);
-    this.spectrumLines = ['pre mid', 'pre side', 'post mid', 'post side'].map((kind) =>
-      element('polyline', { class: `spectrum ${kind}`, 'vector-effect': 'non-scaling-stroke', points: '' }, this.spectra));
-    this.data = element('g', {}, this.plot);
-    this.bandCurves = bands.map((band) =>
-      element('polyline', { class: 'band-curve', 'data-band': band.number, 'vector-effect': 'non-scaling-stroke', points: '' }, this.data));
-    this.midCurve = element('polyline', { class: 'curve mid', 'vector-effect': 'non-scaling-stroke', points: '' }, this.data);
-    this.sideCurve = element('polyline', { class: 'curve side', 'vector-effect': 'non-scaling-stroke', points: '' }, this.data);
+    }, stack);
     this.readout = element('text', { class: 'readout', 'text-anchor': 'end' }, this.svg);
-    this.handles = element('g', { class: 'handles' }, this.svg);
-    this.popup = element('g', { class: 'popup', visibility: 'hidden' }, this.svg);
-    this.popupBox = element('rect', { rx: 4, ry: 4 }, this.popup);
-    this.popupLines = [0, 1].map((i) => element('text', { x: 8, y: 16 + 15 * i }, this.popup));
-    // Under the pointer: the frequency and both curves' measured values there.
+    this.levelReadout = element('text', { class: 'readout level-readout', 'text-anchor': 'end' }, this.svg);
+    this.colours = layerColours(stack);
+    // What the canvases show: {mid, side, bands: [[log10 f, dB], ...] per
+    // band or null} and the spectra [pre mid, pre side, post mid, post side].
+    this.drawn = { mid: [], side: [], bands: bands.map(() => null), spectra: null };
+    this.bandHandles = new BandHandles(this, this.svg, bands, onChange, onReset, actions);
+    // Under the pointer: the frequency and both curves' values there.
     this.svg.addEventListener('pointermove', (event) => {
+      // The browser sends a still pointer's moves too, whenever the page's
+      // layout changes under it; the readout follows the curves by itself.
+      if (this.pointer && event.clientX === this.pointerX && event.clientY === this.pointerY) return;
+      this.pointerX = event.clientX;
+      this.pointerY = event.clientY;
       this.pointer = this.toDrawing(event);
       this.showReadout(this.pointer);
     });
     this.svg.addEventListener('pointerleave', () => {
       this.pointer = null;
       this.readout.textContent = '';
+      this.levelReadout.textContent = '';
     });
-    this.handleNodes = new Map();
-    for (const band of bands) this.makeHandle(band);
+    // A click on a peak of the spectrum, away from the handles, puts a free band there.
+    this.svg.addEventListener('click', (event) => {
+      if (event.target.closest?.('.handle, .popup')) return;
+      const point = this.toDrawing(event);
+      const peak = this.peakNear(this.hzAt(point.x));
+      if (!peak) return;
+      const tilt = this.spectrumTilt(peak.frequencyHz);
+      if (Math.hypot(this.x(peak.frequencyHz) - point.x, this.spectrumY(peak.db + tilt) - point.y) > 24) return;
+      this.onPlace(peak);
+    });
     this.layout();
     new ResizeObserver(() => this.fit(container)).observe(container);
   }
@@ -91,9 +133,11 @@ export class CurveView {
     if (width === this.width && height === this.height) return;
     this.width = width;
     this.height = height;
-    this.svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
-    this.svg.setAttribute('width', String(width));
-    this.svg.setAttribute('height', String(height));
+    for (const svg of [this.gridSvg, this.svg]) {
+      svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
+      svg.setAttribute('width', String(width));
+      svg.setAttribute('height', String(height));
+    }
     this.layout();
   }
 
@@ -110,9 +154,29 @@ export class CurveView {
     this.layout();
   }
 
+  // The analyser's scale: from 0 dBFS down by rangeDb.
+  setSpectrumRange(rangeDb) {
+    this.spectrumFloorDb = -rangeDb;
+    this.layout();
+  }
+
+  // The slope the analyser draws with, for a click on a peak to find it.
+  setSpectrumSlope(dbPerOctave) {
+    this.spectrumSlope = dbPerOctave;
+  }
+
+  spectrumTilt(hz) {
+    return (this.spectrumSlope ?? 0) * Math.log2(hz / 1000);
+  }
+
   setNyquist(nyquistHz) {
     this.nyquistHz = nyquistHz;
     this.layout();
+  }
+
+  // The plot's edges in the drawing.
+  bounds() {
+    return { left: margin.left, top: margin.top, right: margin.left + this.plotWidth(), bottom: margin.top + this.plotHeight() };
   }
 
   // The mapping between data and the drawing.
@@ -137,27 +201,26 @@ export class CurveView {
   }
 
   layout() {
-    const l0 = Math.log10(lowestHz);
-    const l1 = Math.log10(this.nyquistHz);
-    const sx = this.plotWidth() / (l1 - l0);
-    const sy = this.plotHeight() / (2 * this.rangeDb);
-    // (log10 f, dB) -> drawing: flip dB, shift to the range's top, scale, place.
-    this.data.setAttribute(
-      'transform',
-      `translate(${margin.left} ${margin.top}) scale(${sx} ${sy}) translate(${-l0} ${this.rangeDb}) scale(1 -1)`,
-    );
-    // dBFS -> drawing for the spectra.
-    const ss = this.plotHeight() / (spectrumTopDb - spectrumFloorDb);
-    this.spectra.setAttribute(
-      'transform',
-      `translate(${margin.left} ${margin.top}) scale(${sx} ${ss}) translate(${-l0} ${spectrumTopDb}) scale(1 -1)`,
-    );
+    // Canvases over the plot alone (what the compositor draws each frame),
+    // at the device's pixels, drawing in the view's units, one to a pixel.
+    const ratio = window.devicePixelRatio || 1;
+    for (const canvas of [this.spectrumCanvas, this.curveCanvas]) {
+      Object.assign(canvas.style, {
+        left: `${margin.left}px`,
+        top: `${margin.top}px`,
+        width: `${this.plotWidth()}px`,
+        height: `${this.plotHeight()}px`,
+      });
+      canvas.width = Math.round(this.plotWidth() * ratio);
+      canvas.height = Math.round(this.plotHeight() * ratio);
+      canvas.getContext('2d').setTransform(ratio, 0, 0, ratio, -margin.left * ratio, -margin.top * ratio);
+    }
     this.readout.setAttribute('x', margin.left + this.plotWidth() - 8);
     this.readout.setAttribute('y', margin.top + 16);
-    for (const rect of [this.area, this.clipRect]) {
-      rect.setAttribute('width', this.plotWidth());
-      rect.setAttribute('height', this.plotHeight());
-    }
+    this.levelReadout.setAttribute('x', margin.left + this.plotWidth() - 8);
+    this.levelReadout.setAttribute('y', margin.top + 32);
+    this.area.setAttribute('width', this.plotWidth());
+    this.area.setAttribute('height', this.plotHeight());
     this.grid.replaceChildren();
     // Labels at least 34 pixels apart: a narrow view keeps every line but
     // thins its labels.
@@ -169,9 +232,11 @@ export class CurveView {
       lastLabelX = x;
       element('text', { x, y: this.height - 10, 'text-anchor': 'middle', class: 'hz-label' }, this.grid).textContent = hzText(hz);
     }
-    for (let db = spectrumTopDb; db >= spectrumFloorDb; db -= 24) {
-      const y = margin.top + ((spectrumTopDb - db) / (spectrumTopDb - spectrumFloorDb)) * this.plotHeight();
-      element('text', { x: margin.left + this.plotWidth() + 4, y: y + (db === spectrumTopDb ? 10 : db === spectrumFloorDb ? -2 : 4), class: 'spectrum-scale' }, this.grid).textContent = `${db}`;
+    const floor = this.spectrumFloorDb;
+    const labelStep = -floor <= 60 ? 12 : 24;
+    for (let db = spectrumTopDb; db >= floor; db -= labelStep) {
+      const y = this.spectrumY(db);
+      element('text', { x: margin.left + this.plotWidth() + 4, y: y + (db === spectrumTopDb ? 10 : db - labelStep < floor ? -2 : 4), class: 'spectrum-scale' }, this.grid).textContent = `${db}`;
     }
     // Lines at least 24 pixels apart.
     const step = [3, 6, 12, 24].find((s) => (s / (2 * this.rangeDb)) * this.plotHeight() >= 24) ?? 24;
@@ -183,12 +248,17 @@ export class CurveView {
     element('text', { x: margin.left + 4, y: margin.top + 12, class: 'axis-name' }, this.grid).textContent = 'dB';
     element('text', { x: margin.left + this.plotWidth() - 4, y: margin.top + this.plotHeight() - 6, class: 'axis-name', 'text-anchor': 'end' }, this.grid).textContent = 'Hz';
     if (this.lastSettings) this.showSettings(this.lastSettings);
+    this.drawCurves();
+    this.drawSpectra();
   }
 
+  // Under the pointer: the curves' gains at its frequency and, while the
+  // analyser shows anything, its levels there in dBFS.
   showReadout(point) {
     const inside = point.x >= margin.left && point.x <= margin.left + this.plotWidth() && point.y >= margin.top && point.y <= margin.top + this.plotHeight();
     if (!inside || !this.lastCurves) {
-      this.readout.textContent = '';
+      setText(this.readout, '');
+      setText(this.levelReadout, '');
       return;
     }
     const { frequencyHz, midDb, sideDb } = this.lastCurves;
@@ -201,7 +271,15 @@ export class CurveView {
       else high = middle;
     }
     const i = Math.abs(Math.log(frequencyHz[low] / hz)) < Math.abs(Math.log(frequencyHz[high] / hz)) ? low : high;
-    this.readout.textContent = `${formatHz(frequencyHz[i])} · mid ${formatDb(midDb[i])} · side ${formatDb(sideDb[i])}`;
+    setText(this.readout, `${formatHz(frequencyHz[i])} · mid ${formatDb(midDb[i])} · side ${formatDb(sideDb[i])}`);
+    // The analyser's levels ten times a second, which is as fast as they can
+    // be read; a text that moves costs a layout.
+    const now = performance.now();
+    if (this.drawn.spectra && now - this.levelsShownAt < 100 && this.levelsShownHz === frequencyHz[i]) return;
+    this.levelsShownAt = now;
+    this.levelsShownHz = frequencyHz[i];
+    const levels = this.drawn.spectra ? this.levelsAt(frequencyHz[i]) : null;
+    setText(this.levelReadout, levels ? `analyser: mid ${formatDbfs(levels.mid)} · side ${formatDbfs(levels.side)}` : '');
   }
 
   // The value of a drawn curve at a frequency: the nearest plotted point.
@@ -224,195 +302,109 @@ export class CurveView {
     this.lastCurves = { frequencyHz, midDb, sideDb };
     this.bandStates = bands;
     const points = (values) => {
-      let text = '';
+      const out = new Array(frequencyHz.length);
       for (let i = 0; i < frequencyHz.length; i++) {
         // Non-finite values leave the view; clamping keeps the line drawable.
         const db = Number.isFinite(values[i]) ? Math.max(-1000, Math.min(1000, values[i])) : -1000;
-        text += `${Math.log10(frequencyHz[i]).toFixed(6)},${db.toFixed(5)} `;
+        out[i] = [Math.log10(frequencyHz[i]), db];
       }
-      return text.trim();
+      return out;
     };
-    this.midCurve.setAttribute('points', points(midDb));
-    this.sideCurve.setAttribute('points', points(sideDb));
-    this.bandCurves.forEach((line, b) => {
+    this.drawn.mid = points(midDb);
+    this.drawn.side = points(sideDb);
+    this.drawn.bands = this.bands.map((band, b) => {
       const state = bands?.[b];
-      const shown = bandDb && state && state.runs;
-      line.setAttribute('points', shown ? points(bandDb[b]) : '');
-      line.classList.toggle('side', Boolean(state?.side));
+      return bandDb && state && state.runs ? { side: Boolean(state.side), points: points(bandDb[b]) } : null;
     });
+    this.drawCurves();
     if (this.lastSettings) this.showSettings(this.lastSettings);
     // The readout reads the curve on screen, also when it changes under a still pointer.
     if (this.pointer) this.showReadout(this.pointer);
   }
 
+  drawCurves() {
+    const context = this.curveCanvas.getContext('2d');
+    context.clearRect(0, 0, this.width, this.height);
+    const { colours, drawn } = this;
+    const y = (db) => this.y(db);
+    this.clipped(context, () => {
+      context.setLineDash([4, 2]);
+      context.lineWidth = 1;
+      context.globalAlpha = 0.7;
+      for (const band of drawn.bands) {
+        if (band) this.stroke(context, band.points, band.side ? colours.side : colours.mid, y);
+      }
+      context.setLineDash([]);
+      context.globalAlpha = 1;
+      context.lineWidth = 2.2;
+      context.lineJoin = 'round';
+      this.stroke(context, drawn.mid, colours.mid, y);
+      this.stroke(context, drawn.side, colours.side, y);
+    });
+  }
+
   // Spectra in dBFS at the given frequencies: [pre mid, pre side, post mid,
   // post side], or null to clear them.
   showSpectra(frequencyHz, spectra) {
-    this.spectrumLines.forEach((line, i) => {
-      if (!spectra) {
-        line.setAttribute('points', '');
-        return;
-      }
-      const values = spectra[i];
-      let text = '';
-      for (let k = 0; k < frequencyHz.length; k++) {
-        const db = Math.max(spectrumFloorDb - 10, Math.min(spectrumTopDb + 20, values[k]));
-        text += `${Math.log10(frequencyHz[k]).toFixed(5)},${db.toFixed(2)} `;
-      }
-      line.setAttribute('points', text.trim());
+    this.drawn.spectra = spectra ? spectra.map((values) => ({ frequencyHz, values })) : null;
+    this.drawSpectra();
+    if (this.pointer) this.showReadout(this.pointer);
+  }
+
+  drawSpectra() {
+    const context = this.spectrumCanvas.getContext('2d');
+    context.clearRect(0, 0, this.width, this.height);
+    const spectra = this.drawn.spectra;
+    if (!spectra) return;
+    const { colours } = this;
+    const y = (db) => this.spectrumY(Math.max(this.spectrumFloorDb - 10, Math.min(spectrumTopDb + 20, db)));
+    this.clipped(context, () => {
+      context.lineWidth = 1.2;
+      context.lineJoin = 'round';
+      spectra.forEach(({ frequencyHz, values }, i) => {
+        context.globalAlpha = i < 2 ? 0.28 : 0.55;
+        const colour = i < 2 ? colours.pre : i === 2 ? colours.mid : colours.side;
+        context.strokeStyle = colour;
+        context.beginPath();
+        for (let k = 0; k < frequencyHz.length; k++) {
+          const px = this.x(frequencyHz[k]);
+          const py = y(values[k]);
+          if (k === 0) context.moveTo(px, py);
+          else context.lineTo(px, py);
+        }
+        context.stroke();
+      });
     });
   }
 
-  // The pop-up beside a band's handle while it moves.
-  showPopup(band, settings, x, y) {
-    const parts = [formatHz(settings.frequencyHz), noteName(settings.frequencyHz)];
-    const second = [];
-    if (gainActs(band, settings.type)) second.push(formatDb(settings.gainDb));
-    if (!band.butterworth) second.push(`Q ${shortestFloatText(settings.q)}`);
-    this.popupLines[0].textContent = parts.filter(Boolean).join(' · ');
-    this.popupLines[1].textContent = second.join(' · ') || (isSide(settings.channel) ? 'side' : 'mid');
-    const width = 8 + Math.max(...this.popupLines.map((line) => line.getComputedTextLength())) + 8;
-    const height = 40;
-    this.popupBox.setAttribute('width', width);
-    this.popupBox.setAttribute('height', height);
-    const px = x + 22 + width > this.width ? x - 22 - width : x + 22;
-    const py = Math.max(0, Math.min(this.height - height, y - height - 8));
-    this.popup.setAttribute('transform', `translate(${px} ${py})`);
-    this.popup.setAttribute('visibility', 'visible');
+  // The analyser's scale: dBFS to the drawing and back.
+  spectrumY(db) {
+    return margin.top + ((spectrumTopDb - db) / (spectrumTopDb - this.spectrumFloorDb)) * this.plotHeight();
   }
 
-  hidePopup() {
-    clearTimeout(this.popupTimer);
-    this.popup.setAttribute('visibility', 'hidden');
+  clipped(context, draw) {
+    context.save();
+    context.beginPath();
+    context.rect(margin.left, margin.top, this.plotWidth(), this.plotHeight());
+    context.clip();
+    draw();
+    context.restore();
   }
 
-  // The pop-up for a moment, after a step of the wheel or a key.
-  flashPopup(band) {
-    const s = this.lastSettings.get(band.number);
-    const hz = Number.isFinite(s.frequencyHz) && s.frequencyHz > 0 ? s.frequencyHz : lowestHz;
-    const db = gainActs(band, s.type) && Number.isFinite(s.gainDb) ? s.gainDb : 0;
-    this.showPopup(band, s, this.x(hz), this.y(Math.max(-this.rangeDb, Math.min(this.rangeDb, db))));
-    clearTimeout(this.popupTimer);
-    this.popupTimer = setTimeout(() => this.hidePopup(), 1200);
-  }
-
-  makeHandle(band) {
-    const group = element('g', {
-      class: 'handle',
-      tabindex: 0,
-      role: 'slider',
-      'data-band': band.number,
-      'aria-label': `Band ${band.number}`,
-    }, this.handles);
-    // 36 pixels to aim at with a finger; the ring drawn is smaller.
-    element('circle', { r: 18, class: 'hit' }, group);
-    element('circle', { r: 11, class: 'ring' }, group);
-    element('text', { 'text-anchor': 'middle', y: 4 }, group).textContent = String(band.number);
-    this.handleNodes.set(band.number, group);
-
-    let drag = null;
-    group.addEventListener('pointerdown', (event) => {
-      event.preventDefault();
-      group.focus();
-      group.setPointerCapture(event.pointerId);
-      const settings = this.lastSettings.get(band.number);
-      const start = this.toDrawing(event);
-      const anchorX = this.x(Math.max(lowestHz, Number.isFinite(settings.frequencyHz) ? settings.frequencyHz : lowestHz));
-      const anchorY = this.y(gainActs(band, settings.type) && Number.isFinite(settings.gainDb) ? settings.gainDb : 0);
-      drag = {
-        anchorX,
-        anchorY,
-        startX: event.clientX,
-        startY: event.clientY,
-        startQ: settings.q,
-        startHzX: this.x(Math.max(lowestHz, settings.frequencyHz)),
-        startDbY: this.y(gainActs(band, settings.type) && Number.isFinite(settings.gainDb) ? settings.gainDb : 0),
-        pointX: start.x,
-        pointY: start.y,
-        fine: 1,
-        modified: event.altKey || event.ctrlKey || event.metaKey,
-        moved: false,
-      };
-    });
-    group.addEventListener('pointermove', (event) => {
-      if (!drag) return;
-      if (Math.hypot(event.clientX - drag.startX, event.clientY - drag.startY) > 3) drag.moved = true;
-      if (!drag.moved) return;
-      const settings = this.lastSettings.get(band.number);
-      const fine = event.shiftKey ? 0.1 : 1;
-      if (drag.modified) {
-        // Alt- or Ctrl-drag: Q, doubling every 60 pixels up (600 with Shift).
-        if (band.butterworth) return;
-        const q = drag.startQ * Math.pow(2, ((drag.startY - event.clientY) * fine) / 60);
-        this.onChange(band.number, { q: roundQ(q) }, { live: true });
-        this.showPopup(band, { ...settings, q: roundQ(q) }, drag.startHzX, drag.startDbY);
-        return;
-      }
-      // Shift: a tenth of the pointer's movement, from where Shift took over.
-      const point = this.toDrawing(event);
-      if (drag.fine !== fine) {
-        drag.fine = fine;
-        drag.anchorX = this.x(Math.max(lowestHz, settings.frequencyHz));
-        drag.anchorY = this.y(gainActs(band, settings.type) ? settings.gainDb : 0);
-        drag.pointX = point.x;
-        drag.pointY = point.y;
-      }
-      const x = drag.anchorX + (point.x - drag.pointX) * fine;
-      const y = drag.anchorY + (point.y - drag.pointY) * fine;
-      const change = { frequencyHz: roundHz(clampHz(this.hzAt(x), this.nyquistHz), fine) };
-      if (gainActs(band, settings.type)) change.gainDb = roundDb(Math.max(-this.rangeDb, Math.min(this.rangeDb, this.dbAt(y))), fine);
-      this.onChange(band.number, change, { live: true });
-      this.showPopup(band, { ...settings, ...change }, this.x(change.frequencyHz), this.y(change.gainDb ?? 0));
-    });
-    const end = (event) => {
-      if (!drag) return;
-      const finished = drag;
-      drag = null;
-      this.hidePopup();
-      group.releasePointerCapture?.(event.pointerId);
-      if (finished.modified && !finished.moved && event.type === 'pointerup') {
-        this.onReset(band.number);
-        return;
-      }
-      this.onChange(band.number, {}, { live: false });
-    };
-    group.addEventListener('pointerup', end);
-    group.addEventListener('dblclick', () => {
-      const settings = this.lastSettings.get(band.number);
-      this.onChange(band.number, { enabled: settings.enabled ? 0 : 1 }, { live: false });
-    });
-    group.addEventListener('pointercancel', end);
-    group.addEventListener(
-      'wheel',
-      (event) => {
-        if (band.butterworth) return;
-        event.preventDefault();
-        const settings = this.lastSettings.get(band.number);
-        const q = settings.q * Math.pow(2, -Math.sign(event.deltaY) / (event.shiftKey ? 40 : 8));
-        this.onChange(band.number, { q: roundQ(q) }, { live: false });
-        this.flashPopup(band);
-      },
-      { passive: false },
-    );
-    group.addEventListener('keydown', (event) => {
-      const settings = this.lastSettings.get(band.number);
-      const step = { ArrowLeft: -1, ArrowRight: 1 }[event.key];
-      const gainStep = { ArrowDown: -0.5, ArrowUp: 0.5 }[event.key];
-      const qStep = { PageDown: -1, PageUp: 1 }[event.key];
-      if (step !== undefined) {
-        this.onChange(band.number, { frequencyHz: roundHz(clampHz(settings.frequencyHz * Math.pow(2, step / 12), this.nyquistHz)) }, { live: false });
-      } else if (gainStep !== undefined && gainActs(band, settings.type)) {
-        this.onChange(band.number, { gainDb: roundDb(settings.gainDb + gainStep) }, { live: false });
-      } else if (qStep !== undefined && !band.butterworth) {
-        this.onChange(band.number, { q: roundQ(settings.q * Math.pow(2, qStep / 8)) }, { live: false });
-      } else if (event.key === 'Enter') {
-        this.onChange(band.number, { enabled: settings.enabled ? 0 : 1 }, { live: false });
-      } else {
-        return;
-      }
-      event.preventDefault();
-      if (event.key !== 'Enter') this.flashPopup(band);
-    });
+  // A line through [log10 f, value] points, value mapped by y.
+  stroke(context, points, colour, y) {
+    if (points.length === 0) return;
+    const l0 = Math.log10(lowestHz);
+    const scale = this.plotWidth() / (Math.log10(this.nyquistHz) - l0);
+    context.strokeStyle = colour;
+    context.beginPath();
+    for (let i = 0; i < points.length; i++) {
+      const px = margin.left + (points[i][0] - l0) * scale;
+      const py = y(points[i][1]);
+      if (i === 0) context.moveTo(px, py);
+      else context.lineTo(px, py);
+    }
+    context.stroke();
   }
 
   toDrawing(event) {
@@ -425,68 +417,6 @@ export class CurveView {
   // settings: Map band number -> {enabled, channel, type, frequencyHz, gainDb, q, automated}.
   showSettings(settings) {
     this.lastSettings = settings;
-    for (const band of this.bands) {
-      const s = settings.get(band.number);
-      const node = this.handleNodes.get(band.number);
-      const hz = Number.isFinite(s.frequencyHz) && s.frequencyHz > 0 ? s.frequencyHz : lowestHz;
-      const state = this.bandStates?.[band.number - 1];
-      const passing = Boolean(state && state.enabled && !state.runs);
-      let db = gainActs(band, s.type) && Number.isFinite(s.gainDb) ? s.gainDb : 0;
-      // A band the effect passes by sits on the curve of its signal.
-      if (passing && this.lastCurves) db = this.curveAt(isSide(s.channel) ? this.lastCurves.sideDb : this.lastCurves.midDb, hz);
-      const x = Math.max(margin.left, Math.min(margin.left + this.plotWidth(), this.x(Math.max(lowestHz, hz))));
-      const y = Math.max(margin.top, Math.min(margin.top + this.plotHeight(), this.y(db)));
-      node.setAttribute('transform', `translate(${x} ${y})`);
-      node.classList.toggle('off', !s.enabled);
-      node.classList.toggle('passing', passing);
-      node.classList.toggle('side', isSide(s.channel));
-      node.classList.toggle('mid', !isSide(s.channel));
-      const parts = [`${formatHz(s.frequencyHz)}`];
-      if (gainActs(band, s.type)) parts.push(`${formatDb(s.gainDb)}`);
-      if (!band.butterworth) parts.push(`Q ${shortestFloatText(s.q)}`);
-      parts.push(isSide(s.channel) ? 'side' : 'mid');
-      if (!s.enabled) parts.push('off');
-      if (passing) parts.push(`passes through: ${state.reason}`);
-      node.setAttribute('aria-valuetext', parts.join(', '));
-      node.setAttribute('aria-valuenow', String(hz));
-    }
+    this.bandHandles.show(settings);
   }
-}
-
-function clampHz(hz, nyquistHz) {
-  return Math.max(lowestHz, Math.min(nyquistHz, hz));
-}
-
-// Dragged values land on round numbers a designer would type.
-// A fine drag keeps a digit more.
-function roundHz(hz, fine = 1) {
-  const digits = (hz < 100 ? 1 : 0) + (fine < 1 ? 1 : 0);
-  return Number(hz.toFixed(digits));
-}
-
-function roundDb(db, fine = 1) {
-  const steps = fine < 1 ? 100 : 10;
-  return Math.round(db * steps) / steps;
-}
-
-// The nearest equal-tempered note (A4 = 440 Hz) and how far off, in cents.
-export function noteName(hz) {
-  if (!Number.isFinite(hz) || hz <= 0) return '';
-  const semitones = 12 * Math.log2(hz / 440) + 69;
-  const nearest = Math.round(semitones);
-  const cents = Math.round((semitones - nearest) * 100);
-  const name = `${noteNames[((nearest % 12) + 12) % 12]}${Math.floor(nearest / 12) - 1}`;
-  return cents === 0 ? name : `${name} ${cents > 0 ? '+' : '−'}${Math.abs(cents)} ct`;
-}
-
-function roundQ(q) {
-  return Math.max(0.05, Math.min(40, Math.round(q * 100) / 100));
-}
-
-export function formatHz(hz) {
-  return hz >= 1000 ? `${Number((hz / 1000).toFixed(3))} kHz` : `${Number(hz.toFixed(1))} Hz`;
-}
-
-export function formatDb(db) {
-  return `${db > 0 ? '+' : ''}${Number(db.toFixed(2))} dB`;
 }

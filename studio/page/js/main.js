@@ -8,19 +8,28 @@
 // the sums (they differ only where the measurement meets its noise floor,
 // far below the plot, and in the nulls of a pass filter).
 
-import { Analyser } from './analyser.js';
+import { Analyser, speeds } from './analyser.js';
 import { AudioEngine } from './audio-engine.js';
 import { decodeFile, demoAudio } from './audio-files.js';
 import { AutomationEditor } from './automation.js';
+import { BandEditor } from './band-editor.js';
+import { BandMenu } from './band-menu.js';
 import { BandPanels } from './band-panels.js';
 import { CurveView } from './curve-view.js';
 import { chosenFile, download } from './downloads.js';
+import { shortestFloatText } from './float-text.js';
 import { Listen, Message } from './messages.js';
 import { Meters } from './meters.js';
 import { renderOffline } from './offline-render.js';
+import { HistoryView } from './history-view.js';
+import { PresetBrowser } from './preset-browser.js';
+import { PresetLibrary } from './preset-library.js';
 import { exportBlock, exportPreset, readBlock, readPreset } from './presets.js';
 import { QuorbelModule } from './quorbel-module.js';
-import { BandField, bandsOf } from './settings-layout.js';
+import { sameBytes } from './settings-history.js';
+import { BandField, bandsOf, bandTitle, isSide } from './settings-layout.js';
+import { SettingsSlots } from './settings-slots.js';
+import { formatDb, formatHz } from './value-text.js';
 
 const curvePoints = 1024; // what `quorbel response` measures
 
@@ -32,9 +41,8 @@ class Studio {
     this.quorbel = QuorbelModule.instantiate(this.compiled);
     this.bands = bandsOf(this.quorbel.params, this.quorbel);
     this.block = this.quorbel.defaultBlock();
-    // Undo and redo: the settings after each finished change.
-    this.history = [this.block];
-    this.future = [];
+    // Slots A and B, each with the settings after each finished change.
+    this.slots = new SettingsSlots(this.block);
     this.curves = null;
     this.curveBlock = null;
     this.curveFrames = 0;
@@ -49,7 +57,19 @@ class Studio {
 
     const names = this.quorbel.params.map((p) => p.name);
     this.view = new CurveView($('curve'), this.bands, (band, change, how) => this.moveBand(band, change, how),
-      (band) => this.resetBand(band));
+      (band) => this.resetBand(band), {
+        onOpen: (band) => this.openEditor(band),
+        onMenu: (band, x, y) => this.openMenu(band, x, y),
+      });
+    this.editor = new BandEditor($('curve'), this.bands, {
+      onValue: (id, value, how) => this.change(id, value, how),
+      onText: (id, text, input) => this.typed(id, text, input),
+      onSolo: (band) => this.toggleSolo(band),
+      onClose: (band) => this.handleNode(band)?.focus(),
+    });
+    this.menu = new BandMenu($('curve'));
+    // The band keys 1-4 picked, which S solos.
+    this.pickedBand = 0;
     this.panels = new BandPanels(
       $('bands'),
       this.bands,
@@ -58,8 +78,35 @@ class Studio {
       (id, text, input) => this.typed(id, text, input),
       (band) => this.toggleSolo(band),
     );
+    this.historyView = new HistoryView(
+      { slots: { A: $('slot-a'), B: $('slot-b') }, copy: $('slot-copy'), swap: $('slot-swap'), list: $('history') },
+      {
+        onChoose: (name) => this.chooseSlot(name),
+        onCopy: () => this.copySlot(),
+        onSwap: () => this.swapSlots(),
+        onStep: (index) => this.stepTo(index),
+      },
+    );
+    this.presets = new PresetLibrary(this.quorbel);
+    this.presetBrowser = new PresetBrowser(
+      { list: $('preset-list'), name: $('preset-name'), save: $('preset-save') },
+      {
+        onRecall: (preset) => this.recallPreset(preset),
+        onExport: (preset) => this.exportNamed(preset),
+        onDelete: (preset) => this.deletePreset(preset),
+        onSave: (name) => this.savePreset(name),
+      },
+    );
+    this.presetBrowser.show(this.presets.list());
+    this.presetProblem = this.presets.problem();
     this.meters = new Meters($('meters'));
     this.analyser = new Analyser((frequencyHz, spectra) => this.view.showSpectra(frequencyHz, spectra));
+    this.view.levelsAt = (hz) => {
+      const mid = this.analyser.levelAt(0, hz);
+      return mid === null ? null : { mid, side: this.analyser.levelAt(1, hz) };
+    };
+    this.view.peakNear = (hz) => this.analyser.peakNear(hz);
+    this.view.onPlace = (peak) => this.placeBand(peak);
     this.automation = new AutomationEditor(
       {
         setting: $('automation-setting'),
@@ -91,6 +138,7 @@ class Studio {
     this.settingsChanged();
     document.body.dataset.ready = 'yes';
     this.say('Ready: the demo mix is loaded, mid and side both sounding. Press Play (Space) and drag a band handle, or load your own audio.');
+    if (this.presetProblem) this.problem(`Saved presets not shown: ${this.presetProblem}.`);
   }
 
   wireControls() {
@@ -110,6 +158,15 @@ class Studio {
       this.monitorChanged();
     });
     $('range').addEventListener('change', () => this.view.setRange(Number($('range').value)));
+    $('analyser-slope').addEventListener('change', () => {
+      const slope = Number($('analyser-slope').value);
+      this.analyser.setSlope(slope);
+      this.view.setSpectrumSlope(slope);
+    });
+    $('analyser-resolution').addEventListener('change', () => this.analyser.setResolution(Number($('analyser-resolution').value)));
+    $('analyser-range').addEventListener('change', () => this.view.setSpectrumRange(Number($('analyser-range').value)));
+    $('analyser-speed').addEventListener('change', () => this.analyser.setSpeed(speeds[$('analyser-speed').value]));
+    $('analyser-freeze').addEventListener('change', () => this.analyser.setFrozen($('analyser-freeze').checked));
     $('load-audio').addEventListener('change', async () => {
       const file = await chosenFile($('load-audio'));
       if (file) await this.loadAudio(file);
@@ -161,12 +218,106 @@ class Studio {
       } else if (event.key === 'b' || event.key === 'B') {
         event.preventDefault();
         $('bypass').click();
+      } else if (this.bands.some((b) => String(b.label) === event.key)) {
+        event.preventDefault();
+        this.pickBand(this.bands.find((b) => String(b.label) === event.key).number);
+      } else if (event.key === 's' || event.key === 'S') {
+        event.preventDefault();
+        const focused = Number(event.target.closest?.('.handle, .band-editor, .band')?.dataset.band) || this.pickedBand;
+        if (focused) this.toggleSolo(focused);
+        else this.say('Pick a band with the keys 1 to 4 first, then S solos it.');
       }
     });
     // A focused button or box would take the Space as a click of its own.
     document.addEventListener('keyup', (event) => {
       if (event.key === ' ' && !event.target.closest('input[type=text], textarea, select')) event.preventDefault();
     });
+  }
+
+  // --- editing at the handles ---------------------------------------------
+
+  // The page's name of the plug-in's band `number`.
+  title(number) {
+    return bandTitle(this.bands.find((b) => b.number === number));
+  }
+
+  handleNode(number) {
+    return this.view.bandHandles.nodes.get(number) ?? null;
+  }
+
+  // Keys 1-4: the band's handle takes the focus, for the arrows and S.
+  pickBand(number) {
+    this.pickedBand = number;
+    this.handleNode(number).focus();
+    if (this.editor.openBand) this.openEditor(number);
+    this.say(`${this.title(number)} picked: arrows move it, Enter turns it on or off, S solos it, the context-menu key opens its menu.`);
+  }
+
+  openEditor(number, focus = false) {
+    this.pickedBand = number;
+    this.menu.close(false);
+    this.editor.open(number, this.handleNode(number), { focus });
+  }
+
+  openMenu(number, clientX, clientY) {
+    this.pickedBand = number;
+    const band = this.bands.find((b) => b.number === number);
+    const s = this.bandSettings().get(number);
+    // Automated settings follow their lanes; their items are there but off.
+    const automated = this.automation.automatedIds();
+    const items = [
+      { label: 'Edit values…', act: () => this.openEditor(number, true) },
+      { label: s.enabled ? 'Turn off' : 'Turn on', act: () => this.change(band.ids.Enabled, s.enabled ? 0 : 1), disabled: automated.has(band.ids.Enabled) },
+      { label: this.solo === number ? 'End solo' : 'Solo', act: () => this.toggleSolo(number) },
+      { label: isSide(s.channel) ? 'Move to mid' : 'Move to side', act: () => this.change(band.ids.Channel, isSide(s.channel) ? 0 : 1), disabled: automated.has(band.ids.Channel) },
+    ];
+    if (band.butterworth) {
+      for (const type of band.filterTypes) {
+        if (type.value !== s.type) items.push({ label: `Make it a ${type.label}`, act: () => this.change(band.ids.Type, type.value), disabled: automated.has(band.ids.Type) });
+      }
+    }
+    items.push({ label: 'Reset to defaults', act: () => this.resetBand(number) });
+    this.menu.open(this.title(number), items, clientX, clientY, this.handleNode(number));
+  }
+
+  // --- named presets ------------------------------------------------------
+
+  recallPreset(preset) {
+    const result = this.presets.recall(preset);
+    if (result.error) {
+      this.problem(`Not loaded: ${result.error}. The settings are unchanged.`);
+      return;
+    }
+    this.loadBlock(result.block, `${preset.factory ? 'factory ' : ''}preset '${preset.name}'`);
+    $('preset-name').value = preset.factory ? '' : preset.name;
+    this.presetBrowser.show(this.presets.list(), preset);
+  }
+
+  savePreset(name) {
+    const result = this.presets.save(name, this.block);
+    if (result.error) {
+      this.problem(`Not saved: ${result.error}.`);
+      return;
+    }
+    this.presetBrowser.show(this.presets.list(), { name: result.name, factory: false });
+    this.say(`${result.replaced ? 'Replaced' : 'Saved'} preset '${result.name}' in this browser.${this.listeningNote()}`);
+  }
+
+  deletePreset(preset) {
+    const error = this.presets.remove(preset.name);
+    if (error) {
+      this.problem(`Not deleted: ${error}.`);
+      return;
+    }
+    this.presetBrowser.show(this.presets.list());
+    this.say(`Deleted preset '${preset.name}' from this browser.`);
+  }
+
+  // A named preset as the tool's JSON, in a file of its name.
+  exportNamed(preset) {
+    const file = `${preset.name.replace(/[^\w.-]+/g, '-').replace(/^-+|-+$/g, '') || 'preset'}.json`;
+    download(new Blob([preset.text], { type: 'application/json' }), file);
+    this.say(`Exported preset '${preset.name}' as ${file}.`);
   }
 
   // --- messages ---------------------------------------------------------
@@ -209,7 +360,8 @@ class Studio {
     this.engine.set(id, value);
     this.settingsChanged();
     if (!live) {
-      this.remember();
+      const name = this.quorbel.params[id].name;
+      this.remember(`${name} ${this.shownPreset[name]}`);
       this.sayBand(id);
     }
   }
@@ -222,7 +374,7 @@ class Studio {
     const number = Number(match[1]);
     const preset = JSON.parse(this.quorbel.presetText(this.block));
     const fields = Object.keys(preset).filter((key) => key.startsWith(`band${number}`));
-    this.say(`Band ${number}: ${fields.map((key) => `${key.slice(`band${number}`.length)} ${preset[key]}`).join(', ')}`);
+    this.say(`${this.title(number)} (band${number}): ${fields.map((key) => `${key.slice(`band${number}`.length)} ${preset[key]}`).join(', ')}`);
   }
 
   // A band back to its defaults (Alt- or Ctrl-click on its handle).
@@ -236,30 +388,49 @@ class Studio {
       this.engine.set(id, value);
     }
     this.settingsChanged();
-    this.remember();
-    this.say(`Band ${number} is back at its defaults.`);
+    this.remember(`${this.title(number)} defaults`);
+    this.say(`${this.title(number)} is back at its defaults.`);
   }
 
-  remember() {
-    const last = this.history[this.history.length - 1];
-    if (last.every((byte, i) => byte === this.block[i])) return;
-    this.history.push(this.block);
-    if (this.history.length > 500) this.history.shift();
-    this.future = [];
-    this.updateUndo();
+  // The settings now as a step of the chosen slot's history, named by what made them.
+  remember(what) {
+    if (this.slots.history.record(this.block, what)) this.updateUndo();
   }
 
   undo() {
-    if (this.history.length < 2) return;
-    this.future.push(this.history.pop());
-    this.restore(this.history[this.history.length - 1], 'Undone');
+    const undone = this.slots.history.steps[this.slots.history.position].what;
+    const block = this.slots.history.undo();
+    if (block) this.restore(block, `Undone: ${undone}`);
   }
 
   redo() {
-    if (this.future.length === 0) return;
-    const block = this.future.pop();
-    this.history.push(block);
-    this.restore(block, 'Redone');
+    const block = this.slots.history.redo();
+    if (block) this.restore(block, `Redone: ${this.slots.history.steps[this.slots.history.position].what}`);
+  }
+
+  // A step of the history list, chosen.
+  stepTo(index) {
+    const history = this.slots.history;
+    if (index === history.position) return;
+    const block = history.goTo(index);
+    if (block) this.restore(block, `Back at step ${index + 1} of slot ${this.slots.active}: ${history.steps[index].what}`);
+  }
+
+  chooseSlot(name) {
+    if (name === this.slots.active) return;
+    this.restore(this.slots.choose(name), `Slot ${name}: its settings are running`);
+  }
+
+  copySlot() {
+    const from = this.slots.active;
+    const to = this.slots.other;
+    const copied = this.slots.copy();
+    this.updateUndo();
+    this.say(copied ? `Copied slot ${from} to slot ${to}.` : `Slot ${to} already holds slot ${from}'s settings.`);
+  }
+
+  swapSlots() {
+    this.restore(this.slots.swap(), `Swapped slots A and B: slot ${this.slots.active} runs what the other held`);
   }
 
   // A remembered block, sent as a whole as the engine loads stored settings.
@@ -273,8 +444,9 @@ class Studio {
   }
 
   updateUndo() {
-    $('undo').disabled = this.history.length < 2;
-    $('redo').disabled = this.future.length === 0;
+    $('undo').disabled = !this.slots.history.canUndo();
+    $('redo').disabled = !this.slots.history.canRedo();
+    this.historyView.show(this.slots);
   }
 
   typed(id, text, input) {
@@ -285,6 +457,26 @@ class Studio {
       return;
     }
     this.change(id, parsed.value);
+  }
+
+  // The free band (off, and not automated) nearest a peak of the spectrum,
+  // turned on there, on the signal whose peak it is.
+  placeBand(peak) {
+    const automated = this.automation.automatedIds();
+    const free = this.bands.filter((band) => this.quorbel.value(this.block, band.ids[BandField.Enabled]) === 0 &&
+      ![BandField.Enabled, BandField.FrequencyHz, BandField.Channel].some((field) => automated.has(band.ids[field])));
+    if (free.length === 0) {
+      this.say('No free band to place at the peak: turn a band off first.');
+      return;
+    }
+    const distance = (band) => Math.abs(Math.log(Math.max(1e-3, this.quorbel.value(this.block, band.ids[BandField.FrequencyHz])) / peak.frequencyHz));
+    const band = free.reduce((best, b) => (distance(b) < distance(best) ? b : best));
+    const frequencyHz = Number(peak.frequencyHz.toFixed(peak.frequencyHz < 100 ? 1 : 0));
+    const channel = peak.side ? 1 : 0;
+    this.block = this.quorbel.store(this.block, band.ids[BandField.Channel], channel);
+    this.engine.set(band.ids[BandField.Channel], channel);
+    this.moveBand(band.number, { frequencyHz, enabled: 1 }, { live: false });
+    this.say(`${this.title(band.number)} placed at the ${peak.side ? 'side' : 'mid'} peak, ${frequencyHz} Hz.`);
   }
 
   moveBand(number, change, { live }) {
@@ -299,9 +491,20 @@ class Studio {
     }
     this.settingsChanged(live);
     if (!live) {
-      this.remember();
+      this.remember(this.bandStep(number));
       if (band.ids.FrequencyHz !== undefined) this.sayBand(band.ids.FrequencyHz);
     }
+  }
+
+  // A handle's finished move, as the history names it.
+  bandStep(number) {
+    const s = this.bandSettings().get(number);
+    const band = this.bands.find((b) => b.number === number);
+    const parts = [this.title(number), formatHz(s.frequencyHz)];
+    if (band.ids.GainDb !== undefined) parts.push(formatDb(s.gainDb));
+    if (!band.butterworth) parts.push(`Q ${shortestFloatText(s.q)}`);
+    if (!s.enabled) parts.push('off');
+    return parts.join(' · ');
   }
 
   // A whole block, as the engine loads stored effect data.
@@ -311,7 +514,7 @@ class Studio {
     this.settingsChanged();
     // Automated settings keep moving: the block is what they start from.
     for (const lane of this.automation.lanesForRender()) this.engine.automate(lane.id, lane.times, lane.values);
-    this.remember();
+    this.remember(`Loaded ${what}`);
     this.say(`Loaded ${what}.`);
   }
 
@@ -333,6 +536,7 @@ class Studio {
     this.shownPreset = preset;
     this.shownValues = values;
     this.panels.show(preset, this.quorbel.params, values, this.automation.automatedIds());
+    this.editor.show(preset, this.quorbel.params, values, this.automation.automatedIds(), this.solo);
     this.view.showSettings(this.bandSettings(block));
     this.requestCurves(block);
   }
@@ -390,7 +594,10 @@ class Studio {
     this.view.setNyquist(sampleRate / 2);
     this.view.showCurves(curves);
     this.panels.showStates(curves.bands);
-    const passing = curves.bands.map((b, i) => (b.enabled && !b.runs ? i + 1 : 0)).filter(Boolean);
+    const passing = this.bands.filter((band) => {
+      const state = curves.bands[band.number - 1];
+      return state && state.enabled && !state.runs;
+    }).map((band) => band.label).sort();
     this.passingNote = passing.length ? ` · band ${passing.join(', ')} passes through` : '';
     $('curve-note').textContent = `Computed from the coefficients the plug-in runs at ${sampleRate} Hz${this.passingNote}`;
     if (this.settledBlock === block || (this.settledBlock && sameBytes(this.settledBlock, block))) {
@@ -436,7 +643,7 @@ class Studio {
   // What a listener might take for part of an export is said with it.
   listeningNote() {
     const notes = [];
-    if (this.solo) notes.push(`band ${this.solo} soloed`);
+    if (this.solo) notes.push(`${this.title(this.solo).toLowerCase()} soloed`);
     const listen = Number($('listen').value);
     if (listen !== Listen.Stereo) notes.push(listen === Listen.Mid ? 'mid only' : 'side only');
     if ($('bypass').checked) notes.push('bypassed');
@@ -461,15 +668,20 @@ class Studio {
     $('trim-value').textContent = `${trimDb > 0 ? '+' : ''}${trimDb.toFixed(1)} dB`;
     this.engine.setMonitor({ bypass, matched, solo: this.solo, listen, trimDb });
     this.panels.showSolo(this.solo);
+    if (this.shownPreset) this.editor.show(this.shownPreset, this.quorbel.params, this.shownValues, this.automation.automatedIds(), this.solo);
     document.body.classList.toggle('bypassed', bypass);
     const notes = [];
-    if (this.solo) notes.push(`SOLO band ${this.solo}: you hear only what band ${this.solo} changes`);
+    if (this.solo) {
+      const title = this.title(this.solo).toLowerCase();
+      notes.push(`SOLO ${title}`);
+    }
+    $('monitor-badge').title = this.solo ? `You hear only what ${this.title(this.solo).toLowerCase()} changes.` : '';
     if (listen === Listen.Mid) notes.push('MID ONLY');
     if (listen === Listen.Side) notes.push('SIDE ONLY');
     const monitoring = notes.length > 0;
     document.body.classList.toggle('monitoring', monitoring);
     $('monitor-badge').hidden = !monitoring;
-    $('monitor-text').textContent = `${notes.join(' · ')} — listening only; presets and renders are not affected.`;
+    $('monitor-text').textContent = `${notes.join(' · ')}: listening only, not in presets or renders`;
   }
 
   // --- audio ------------------------------------------------------------
@@ -546,7 +758,13 @@ class Studio {
     // Status written before the worklet took the last command says nothing of it.
     if (!current || !this.playing) return;
     this.meters.show(levels, overs);
-    this.showPosition(frame);
+    // The position ten times a second: its text, slider and lane cursor
+    // cost a frame's layout each time they move.
+    const now = performance.now();
+    if (!(now - this.positionShownAt < 100)) {
+      this.positionShownAt = now;
+      this.showPosition(frame);
+    }
     const match = `${matchDb > 0 ? '+' : ''}${matchDb.toFixed(1)} dB`;
     if ($('match-value').textContent !== match) $('match-value').textContent = match;
     if (!playing) {
@@ -583,10 +801,6 @@ class Studio {
       button.disabled = false;
     }
   }
-}
-
-function sameBytes(a, b) {
-  return a.length === b.length && a.every((byte, i) => byte === b[i]);
 }
 
 // The audio in SharedArrayBuffers, which the worklet reads without a copy.

@@ -104,7 +104,13 @@ export class Meters {
       }
       this.draw(entry);
     });
-    this.readout.textContent = this.bars.map((b) => (b.holdDb <= meterFloorDb ? '−∞' : b.holdDb.toFixed(1))).join(' ');
+    // The numbers ten times a second, as fast as they can be read: a text
+    // that changes costs the page a layout.
+    if (!(now - this.readoutAt < 100)) {
+      this.readoutAt = now;
+      const text = this.bars.map((b) => (b.holdDb <= meterFloorDb ? '−∞' : b.holdDb.toFixed(1))).join(' ');
+      if (this.readout.textContent !== text) this.readout.textContent = text;
+    }
   }
 
   // Down to the floor at once: the player stopped.
@@ -116,14 +122,17 @@ export class Meters {
       this.draw(entry);
     }
     this.readout.textContent = '';
+    this.readoutAt = undefined;
   }
 
   draw(entry) {
     const key = `${entry.shownDb.toFixed(1)} ${entry.holdDb.toFixed(1)}`;
     if (entry.drawn === key) return;
     entry.drawn = key;
-    entry.cover.style.height = `${(1 - fraction(entry.shownDb)) * 100}%`;
-    entry.hold.style.bottom = `${fraction(entry.holdDb) * 100}%`;
+    // The cover hangs from the top over what is above the level; the peak
+    // line is the top edge of a box the track's height, moved down.
+    entry.cover.style.transform = `scaleY(${1 - fraction(entry.shownDb)})`;
+    entry.hold.style.transform = `translateY(${(1 - fraction(entry.holdDb)) * 100}%)`;
     entry.hold.hidden = entry.holdDb <= meterFloorDb;
     entry.meter.setAttribute('aria-valuenow', entry.shownDb.toFixed(1));
   }

@@ -330,7 +330,7 @@ export class QuorbelModule {
   }
 
   setMonitor(monitor, { bypass, matched, solo, listen, trimDb }) {
-    this.exports.quorbel_monitor_set(monitor.handle, bypass ? 1 : 0, matched ? 1 : 0, solo ? 1 : 0, listen, trimDb);
+    this.exports.quorbel_monitor_set(monitor.handle, bypass ? 1 : 0, matched ? 1 : 0, solo, listen, trimDb);
   }
 
   // Four float peaks, then the overs as a double, at `address`.
@@ -363,7 +363,7 @@ export class Monitor {
     this.handle = handle;
     this.maxFrames = 4096;
     this.dryAddress = module.exports.quorbel_monitor_dry(handle);
-    this.alternativeAddress = module.exports.quorbel_monitor_alternative(handle);
+    this.alternativeAddresses = [1, 2, 3, 4].map((band) => module.exports.quorbel_monitor_alternative(handle, band));
     this.analysisAddress = module.exports.quorbel_monitor_analysis(handle);
     this.refreshViews();
   }
@@ -375,8 +375,8 @@ export class Monitor {
     const view = (address, index) => new Float32Array(buffer, address + 4 * index * this.maxFrames, this.maxFrames);
     this.dry = view(this.dryAddress, 0);
     this.dryRight = view(this.dryAddress, 1);
-    this.alternative = view(this.alternativeAddress, 0);
-    this.alternativeRight = view(this.alternativeAddress, 1);
+    // Per band (index band - 1): the output of the effect without it, [left, right].
+    this.alternatives = this.alternativeAddresses.map((address) => [view(address, 0), view(address, 1)]);
     this.analysis = [0, 1, 2, 3].map((i) => view(this.analysisAddress, i));
   }
 

@@ -35,9 +35,15 @@ export const channels = [
   { value: 1, label: 'side' },
 ];
 
-// [{number, ids: {Enabled: 0, ...}, butterworth, shapeOf, filterTypes}] from
-// the module's params; shapeOf(type) and filterTypes (the offered codes with
-// their labels) come from the module's own type code to shape map.
+// [{number, label, ids: {Enabled: 0, ...}, butterworth, shapeOf, filterTypes}]
+// from the module's params, in the plug-in's order; shapeOf(type) and
+// filterTypes (the offered codes with their labels) come from the module's
+// own type code to shape map.
+//
+// number is the plug-in's (band4FrequencyHz is band 4's); label is the
+// number the page shows, counting the bands from left to right as they sit
+// at their default frequencies, so that the handles read 1 to 4 along the
+// axis (the plug-in's band 4 is the lowest).
 export function bandsOf(params, quorbel) {
   const shapeOf = (type) => quorbel.filterShape(type);
   const filterTypes = offeredTypes.map((value) => ({ value, label: shapeLabel(shapeOf(value)) }));
@@ -49,9 +55,21 @@ export function bandsOf(params, quorbel) {
     if (!bands.has(number)) bands.set(number, { number, ids: {} });
     bands.get(number).ids[match[2]] = param.id;
   }
-  return [...bands.values()]
-    .sort((a, b) => a.number - b.number)
-    .map((band) => ({ ...band, butterworth: band.ids.Type !== undefined, shapeOf, filterTypes }));
+  const ordered = [...bands.values()].sort((a, b) => a.number - b.number);
+  const defaultHz = (band) => params[band.ids.FrequencyHz]?.defaultValue ?? 0;
+  const alongTheAxis = [...ordered].sort((a, b) => defaultHz(a) - defaultHz(b) || a.number - b.number);
+  return ordered.map((band) => ({
+    ...band,
+    label: alongTheAxis.indexOf(band) + 1,
+    butterworth: band.ids.Type !== undefined,
+    shapeOf,
+    filterTypes,
+  }));
+}
+
+// The page's name of a band, by its label.
+export function bandTitle(band) {
+  return `Band ${band.label}`;
 }
 
 // A channel value selects side only when it is exactly 1.

@@ -5,9 +5,12 @@
 // automation is sent before each block at the block's first frame, as
 // `quorbel render --automate` sends it. What is heard is made from the
 // effect's output by the module's monitor (bypass, solo, mid or side only,
-// trim); a band's solo is the effect's output less that of a second effect
-// with the same settings but that band off. process() allocates nothing and
-// posts nothing: position, levels and the serial of the last transport
+// trim, each change a crossfade); a band's solo is the effect's output less
+// that of a second effect with the same settings but that band off. There is
+// one such effect per band, made at the start and always running, so that a
+// solo starts from a filter memory as warm as the effect's own and a solo
+// can move from band to band in one crossfade. process() allocates nothing
+// and posts nothing: position, levels and the serial of the last transport
 // command go to the page through shared memory.
 //
 // Outputs: 0, the heard stereo; 1, four channels for the analyser: mid and
@@ -27,10 +30,9 @@ class QuorbelProcessor extends AudioWorkletProcessor {
     this.block = block;
     this.effect = this.quorbel.createEffect(sampleRate, block);
     this.monitor = this.quorbel.createMonitor(sampleRate);
-    this.soloEffect = null;
-    this.soloBand = 0;
-    this.soloEnabledId = -1;
-    this.lanes = new Map();
+    // Per band: the effect without it, and the id of its Enabled setting.
+    this.soloEnabledIds = [1, 2, 3, 4].map((band) => this.quorbel.param(`band${band}Enabled`).id);
+    this.soloEffects = this.soloEnabledIds.map((id) => this.quorbel.createEffect(sampleRate, this.quorbel.store(block, id, 0)));
     this.levelsAddress = this.quorbel.exports.malloc(16 + 8);
     this.refreshViews();
     this.left = new Float32Array(0);
@@ -57,7 +59,7 @@ class QuorbelProcessor extends AudioWorkletProcessor {
 
   refreshViews() {
     this.effect.refreshViews();
-    this.soloEffect?.refreshViews();
+    for (const solo of this.soloEffects) solo.refreshViews();
     this.monitor.refreshViews();
     const buffer = this.quorbel.memory.buffer;
     if (this.viewBuffer === buffer) return;
@@ -75,13 +77,15 @@ class QuorbelProcessor extends AudioWorkletProcessor {
       case Message.Set:
         this.block = this.quorbel.store(this.block, message.id, message.value);
         this.effect.set(message.id, message.value);
-        if (this.soloEffect && message.id !== this.soloEnabledId) this.soloEffect.set(message.id, message.value);
+        this.soloEffects.forEach((solo, b) => {
+          if (message.id !== this.soloEnabledIds[b]) solo.set(message.id, message.value);
+        });
         break;
       case Message.Block: {
         this.block = message.block;
         const result = this.effect.loadBlock(message.block);
         if (result !== 1) this.problem(`the plug-in refused the block (${result})`);
-        if (this.soloEffect) this.soloEffect.loadBlock(this.withoutSoloBand(message.block));
+        this.soloEffects.forEach((solo, b) => solo.loadBlock(this.quorbel.store(message.block, this.soloEnabledIds[b], 0)));
         break;
       }
       case Message.Source:
@@ -102,41 +106,21 @@ class QuorbelProcessor extends AudioWorkletProcessor {
         break;
       case Message.Monitor:
         this.monitorSettings = message;
-        this.useSolo(message.solo);
         this.quorbel.setMonitor(this.monitor, message);
+        // Says that the monitor took it (a test waits for this).
+        this.writeStatus();
         break;
       case Message.Automate: {
-        if (message.times.length === 0) this.lanes.delete(message.id);
-        else this.lanes.set(message.id, message);
         const problem = this.effect.automate(message.id, message.times, message.values);
         if (problem !== null) this.problem(problem);
-        if (this.soloEffect && message.id !== this.soloEnabledId) this.soloEffect.automate(message.id, message.times, message.values);
+        this.soloEffects.forEach((solo, b) => {
+          if (message.id !== this.soloEnabledIds[b]) solo.automate(message.id, message.times, message.values);
+        });
         break;
       }
       default:
         break;
     }
-  }
-
-  withoutSoloBand(block) {
-    return this.quorbel.store(block, this.soloEnabledId, 0);
-  }
-
-  // A second effect for the solo of `band` (0: none), made here, outside
-  // process(), with the settings and automation of the first but the band off.
-  useSolo(band) {
-    if (band === this.soloBand) return;
-    this.soloEffect?.destroy();
-    this.soloEffect = null;
-    this.soloBand = band;
-    if (band === 0) return;
-    const id = this.quorbel.param(`band${band}Enabled`).id;
-    this.soloEnabledId = id;
-    this.soloEffect = this.quorbel.createEffect(sampleRate, this.withoutSoloBand(this.block));
-    for (const lane of this.lanes.values()) {
-      if (lane.id !== id) this.soloEffect.automate(lane.id, lane.times, lane.values);
-    }
-    this.refreshViews();
   }
 
   // Frames [from, from + count) of the source through the effect, and what
@@ -153,16 +137,16 @@ class QuorbelProcessor extends AudioWorkletProcessor {
       dry[i] = left[i];
       dryRight[i] = right[i];
     }
-    if (this.soloEffect) {
-      const solo = this.soloEffect;
+    for (let b = 0; b < this.soloEffects.length; b++) {
+      const solo = this.soloEffects[b];
       for (let i = 0; i < count; i++) {
         solo.left[i] = left[i];
         solo.right[i] = right[i];
       }
       solo.process(count, from);
       this.refreshViews();
-      const alternative = this.monitor.alternative;
-      const alternativeRight = this.monitor.alternativeRight;
+      const alternative = this.monitor.alternatives[b][0];
+      const alternativeRight = this.monitor.alternatives[b][1];
       for (let i = 0; i < count; i++) {
         alternative[i] = solo.left[i];
         alternativeRight[i] = solo.right[i];
