@@ -25,8 +25,9 @@
 // settings change saves values the host no longer shows. At the first run
 // after a restore, a restored value stands in for its port only if the
 // port holds what the host's text makes of it (the value itself, lilv's
-// eight decimals of it, or, for a value no decimals carry, whatever the
-// host had there); any other port value counts, and so does a port the
+// eight decimals of it, or, for a value no decimals carry, the default a
+// port keeps when the host restores nothing, lilv's zero, or another value
+// no decimals carry); any other port value counts, and so does a port the
 // host moves after that run.
 
 #include <array>
