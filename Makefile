@@ -14,7 +14,7 @@ BUILD_WEB      := build-web
 FUZZ_SECONDS   ?= 60
 
 .PHONY: help setup configure-build build debug test test-debug test-sanitize bench test-budget fuzz clean windows test-windows arm64 test-arm64 demo \
-  studio test-web bench-web lv2 install-lv2 test-lv2 windows-lv2 test-windows-lv2 plugins install-plugins test-plugins \
+  studio test-web bench-web lv2 install-lv2 test-lv2 windows-lv2 test-windows-lv2 plugins install-plugins test-plugins test-ardour \
   windows-plugins test-windows-plugins
 
 help:
@@ -40,7 +40,8 @@ help:
 	@echo "make test-windows-lv2  that DLL under Wine against the Linux bundle, bit for bit"
 	@echo "make plugins        the DAW plug-ins in $(BUILD)/plugins/: Quorbel.vst3, Quorbel.clap, Quorbel.lv2, quorbel-jack"
 	@echo "make install-plugins  copy them into ~/.vst3/, ~/.clap/, ~/.lv2/"
-	@echo "make test-plugins   each format in hosts of our own against quorbel render, bit for bit"
+	@echo "make test-plugins   each format in hosts of our own and the LV2 builds in Ardour (installs it) against quorbel render"
+	@echo "make test-ardour    the LV2 builds in Ardour alone: headless sessions and exports against quorbel render"
 	@echo "make windows-plugins  Quorbel.vst3 and Quorbel.clap for 64-bit Windows in $(BUILD_WINDOWS)/plugins/"
 	@echo "make test-windows-plugins  those under Wine against the Linux modules, bit for bit"
 	@echo "make clean          remove every build folder"
@@ -238,9 +239,19 @@ install-plugins: plugins
 	  rm -rf $$dir/$$name && mv $$dir/$$name.new $$dir/$$name && echo "installed $$dir/$$name" || exit 1; \
 	done
 
+# Ardour's headless tools take part (scripts/setup ardour); configured again
+# so that CMake finds them once installed.
 test-plugins: plugins
-	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel Quorbel quorbel_plugin_tests
-	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L plugins
+	@scripts/setup ardour
+	$(call configure-build,-DQUORBEL_BUILD_PLUGINS=ON -DQUORBEL_BUILD_LV2=ON)
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel Quorbel quorbel_plugin_tests quorbel_ardour_tests
+	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L '^(plugins|ardour)$$'
+
+test-ardour: plugins
+	@scripts/setup ardour
+	$(call configure-build,-DQUORBEL_BUILD_PLUGINS=ON -DQUORBEL_BUILD_LV2=ON)
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel Quorbel quorbel_ardour_tests
+	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L ardour
 
 # VST3 and CLAP for Windows (no LV2: DPF writes its Turtle by loading the
 # module), and a render program of ours for each system.

@@ -1,6 +1,9 @@
 #include "lv2/QuorbelLv2.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace quorbel::lv2 {
@@ -14,7 +17,31 @@ std::uint32_t bitsOf(float value)
     return bits;
 }
 
+// Values beyond this are not written in decimals by lilv (it writes a
+// string of zero bytes that reads back as 0), nor are NaN and infinities.
+constexpr double kLargestInDecimals = 1e18;
+
+bool inDecimals(float value) { return std::isfinite(value) && std::fabs(value) < kLargestInDecimals; }
+
+// What a value becomes in lilv's text of control values: eight decimals,
+// read back as a float.
+float inEightDecimals(float value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.8f", static_cast<double>(value));
+    return static_cast<float>(std::strtod(text, nullptr));
+}
+
 }  // namespace
+
+bool QuorbelLv2::Restored::shownBy(float port) const
+{
+    if (bitsOf(port) == bitsOf(value)) return true;
+    if (written) return port == value || bitsOf(port) == bitsOf(inText);
+    // No text carries the value: the host wrote nothing (its port keeps
+    // the default), or lilv's zero, or a value no text carries either.
+    return bitsOf(port) == bitsOf(defaultValue) || port == 0.0f || !inDecimals(port);
+}
 
 AkUInt16 QuorbelLv2::blockFramesFor(std::uint32_t declaredFrames)
 {
@@ -76,6 +103,10 @@ float QuorbelLv2::control(std::uint32_t id)
     if (!restored.holds.load(std::memory_order_relaxed)) return value;
     const std::uint32_t bits = bitsOf(value);
     if (!restored.portSeen.load(std::memory_order_relaxed)) {
+        if (!restored.shownBy(value)) {
+            restored.holds.store(false, std::memory_order_relaxed);
+            return value;
+        }
         restored.portBits.store(bits, std::memory_order_relaxed);
         restored.portSeen.store(true, std::memory_order_relaxed);
     } else if (bits != restored.portBits.load(std::memory_order_relaxed)) {
@@ -104,6 +135,9 @@ void QuorbelLv2::restore(const std::array<float, kParamCount>& values)
     for (std::uint32_t id = 0; id < kParamCount; ++id) {
         Restored& restored = restored_[id];
         restored.value = values[id];
+        restored.written = inDecimals(values[id]);
+        restored.inText = restored.written ? inEightDecimals(values[id]) : 0.0f;
+        restored.defaultValue = kParams[id].defaultValue;
         restored.portSeen.store(false, std::memory_order_relaxed);
         restored.holds.store(true, std::memory_order_relaxed);
     }

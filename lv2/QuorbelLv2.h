@@ -19,10 +19,16 @@
 //
 // Its state (the LV2 state extension) is the 22 control values as 32-bit
 // floats, bit for bit, because hosts write control values in text that
-// keeps neither NaN, infinities, -0 nor every float's digits. A restored
-// value holds in place of its port's value until the host moves that port
-// away from what it held at the first run after the restore: then the port
-// counts again.
+// keeps neither NaN, infinities, -0 nor every float's digits. The state
+// only sharpens what the host shows, never replaces it: a host fills the
+// ports inside a processing cycle alone, so a plug-in bypassed while its
+// settings change saves values the host no longer shows. At the first run
+// after a restore, a restored value stands in for its port only if the
+// port holds what the host's text makes of it (the value itself, lilv's
+// eight decimals of it, or, for a value no decimals carry, the default a
+// port keeps when the host restores nothing, lilv's zero, or another value
+// no decimals carry); any other port value counts, and so does a port the
+// host moves after that run.
 
 #include <array>
 #include <atomic>
@@ -85,13 +91,18 @@ private:
     std::array<std::uint32_t, kParamCount> sent_{};  // the bits last sent
     bool started_ = false;
 
-    // A restored value, and the port's bits it stands in for; save() reads
-    // them while run() may give one up.
+    // A restored value, what a host's text makes of it, and the port's bits
+    // it stands in for; save() reads them while run() may give one up.
     struct Restored {
         std::atomic<bool> holds{false};
         std::atomic<bool> portSeen{false};
         std::atomic<std::uint32_t> portBits{0};
         float value = 0.0f;
+        float inText = 0.0f;     // its image in eight decimals
+        bool written = false;    // false: no decimals carry it
+        float defaultValue = 0.0f;
+        // Whether a port holding `port` at the first run shows this value.
+        bool shownBy(float port) const;
     };
     std::array<Restored, kParamCount> restored_{};
 };
