@@ -245,7 +245,7 @@ test-plugins: plugins
 	@scripts/setup ardour
 	$(call configure-build,-DQUORBEL_BUILD_PLUGINS=ON -DQUORBEL_BUILD_LV2=ON)
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target quorbel Quorbel quorbel_plugin_tests quorbel_ardour_tests
-	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L '^(plugins|ardour)$$'
+	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L '^(plugins|plugins-editor|plugins-editor-gui|ardour)$$'
 
 test-ardour: plugins
 	@scripts/setup ardour
