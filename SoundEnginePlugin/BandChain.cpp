@@ -1,13 +1,16 @@
-// The band chain's per-sample loop. Each band is a recursion whose latency,
-// not its arithmetic, sets its speed: run one after another, four bands cost
-// the sum of four latencies per frame. Here the running bands share one loop
-// and are skewed: in step i, the k-th running band works on sample
-// i - k * kSkew of its buffer, a sample the band before it finished kSkew
-// steps earlier. The bands' work within one step is independent, so their
-// latencies overlap, while every band still takes its samples in order and
-// every sample still meets the bands in band order. When both Butterworth
-// bands run, or both peaking bands, the two share one vector, a band per lane.
-// When all four bands run, LinkedBandChain does the same with a shorter skew.
+// The band chain's per-sample loop. Each band at rest is a recursion whose
+// latency, not its arithmetic, sets its speed: run one after another, four
+// bands cost the sum of four latencies per frame. Here the running bands
+// share one loop and are skewed: in step i, the k-th running band works on
+// sample i - k * kSkew of its buffer, a sample the band before it finished
+// kSkew steps earlier. The bands' work within one step is independent, so
+// their latencies overlap, while every band still takes its samples in order
+// and every sample still meets the bands in band order. When both
+// Butterworth bands run, or both peaking bands, the two share one vector, a
+// band per lane. When all four bands run, LinkedBandChain does the same with
+// a shorter skew. While any band glides or fades, every band runs alone over
+// the stretch: a glide's work per sample is what sets its speed, and
+// overlapping the bands gained too little to keep a loop for it.
 
 #include "SoundEnginePlugin/BandChain.h"
 
