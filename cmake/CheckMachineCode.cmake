@@ -1,6 +1,7 @@
 # Reads the machine code of the plug-in with objdump. Fails when the library
-# holds a fused multiply-add anywhere (the sound is specified operation by
-# operation, and a fused one rounds once instead of twice), or, with
+# holds a fused multiply-add anywhere (the sound is fixed operation by
+# operation: the golden hashes depend on every rounding, and a fused one
+# rounds once instead of twice), or, with
 # VECTORS=ON, when either band chain's object (the general one and the
 # linked one) holds no two-lane double and four-lane float multiplies (their
 # GCC vector types compiled to SSE2 or NEON).
