@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { curvesSettled, downloaded, launchBrowser, openStudio, runQuorbel, scratchDir, screenshot, startStudio } from './harness.mjs';
+import { curvesSettled, downloaded, launchBrowser, openStudio, runQuorbel, scratchDir, screenshot, startStudio, viewFitted } from './harness.mjs';
 
 let studio;
 let browser;
@@ -393,7 +393,7 @@ test('layout: nothing moves when the banner or a long status appears; handles re
   const { page, problems } = await openStudio(browser, studio.url);
   for (const width of [1280, 800, 600, 390]) {
     await page.setViewport({ width, height: 844, hasTouch: width < 500, isMobile: width < 500 });
-    await page.waitForFunction(() => Math.abs(window.quorbelStudio.view.width - document.querySelector('#curve').clientWidth) < 2);
+    await viewFitted(page);
     const top = await curveTop(page);
     await page.click('fieldset[data-band="2"] .solo');
     await page.select('#listen', '1');
@@ -484,7 +484,7 @@ test('layout: nothing moves when the banner or a long status appears; handles re
 
   // Contrast at AA (4.5:1) for text on its own background.
   await page.setViewport({ width: 1280, height: 844 });
-  await page.waitForFunction(() => Math.abs(window.quorbelStudio.view.width - document.querySelector('#curve').clientWidth) < 2);
+  await viewFitted(page);
   await page.click('fieldset[data-band="1"] .solo');
   const pairs = await page.evaluate(() => {
     const plot = getComputedStyle(document.querySelector('.plot-area')).fill;

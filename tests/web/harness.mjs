@@ -151,3 +151,23 @@ export async function screenshot(page, name, options = {}) {
   fs.mkdirSync(shotsDir, { recursive: true });
   await page.screenshot({ path: path.join(shotsDir, `${name}.png`), ...options });
 }
+
+// Waits until the response view has fitted itself to its container after a
+// viewport change. Polled on a timer rather than on animation frames, which a
+// loaded machine can hold back; a viewport that switches to touch reloads the
+// page, so the studio may not be there yet at the first look. On a timeout the
+// message says where the view and its container stood.
+export async function viewFitted(page, timeout = 60000) {
+  try {
+    await page.waitForFunction(() => {
+      const studio = window.quorbelStudio;
+      const curve = document.querySelector('#curve');
+      return Boolean(studio?.view && curve) && Math.abs(studio.view.width - curve.clientWidth) < 2;
+    }, { polling: 100, timeout });
+  } catch (error) {
+    const state = await page
+      .evaluate(() => `view ${window.quorbelStudio?.view?.width}, container ${document.querySelector('#curve')?.clientWidth}, window ${window.innerWidth}`)
+      .catch(() => 'unreadable');
+    throw new Error(`the response view did not fit its container (${state}): ${error.message}`);
+  }
+}

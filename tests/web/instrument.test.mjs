@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { downloaded, launchBrowser, openStudio, runQuorbel, scratchDir, screenshot, startStudio } from './harness.mjs';
+import { downloaded, launchBrowser, openStudio, runQuorbel, scratchDir, screenshot, startStudio, viewFitted } from './harness.mjs';
 import { noise, noiseChannels, writeFloatWav, writePcm16Wav } from './wav.mjs';
 
 let studio;
@@ -664,7 +664,7 @@ test('the pointer readout reads the curve on screen, Shift drags finely, and eve
 test('at 390 px nothing overlaps, no text is below 11 px, handles are 36 px, and Q has a slider', async () => {
   const { page, problems } = await openStudio(browser, studio.url);
   await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
-  await page.waitForFunction(() => Math.abs(window.quorbelStudio.view.width - document.querySelector('#curve').clientWidth) < 2);
+  await viewFitted(page);
   await new Promise((resolve) => setTimeout(resolve, 200));
   const report = await page.evaluate(() => {
     const overlaps = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
