@@ -69,7 +69,9 @@ constexpr int bandOf(const ParamInfo& param) { return param.name[4] - '0'; }
 
 // The Butterworth bands (1 and 4) design with their cutoff held to 10 to
 // 22040 Hz and their gain to -24 to +24 dB; the peaking bands (2 and 3) get
-// the same ranges so that all four draw alike, and a Q of 0.1 to 10.
+// the same ranges so that all four draw alike, and a Q of 0.1 to 10. The Q
+// of the Butterworth bands acts on nothing; it is there because the table
+// has it.
 constexpr ControlRange controlRange(ControlKind kind)
 {
     switch (kind) {
