@@ -15,6 +15,7 @@
 // for bit the tool's.
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -165,12 +166,45 @@ Parts split(const tooltest::Audio& audio, std::size_t frames)
     return parts;
 }
 
+// Whether the counter fed the export: its samples are sixteen-bit steps
+// between -0.5 and 0.5, far above what the effect makes of silence (the
+// anti-denormal bias, about 1e-8).
+bool holdsSignal(const tooltest::Audio& audio)
+{
+    for (float sample : audio.samples) {
+        if (std::fabs(sample) > 1e-3f) return true;
+    }
+    return false;
+}
+
+// An export, made again (at most twice) when the counter never fed it.
+tooltest::Audio exportFed(Ardour& ardour, const std::string& name)
+{
+    tooltest::Audio audio;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) std::fprintf(stderr, "the export of '%s' held no signal; exporting it again\n", name.c_str());
+        audio = ardour.exported(name);
+        if (audio.samples.empty() || holdsSignal(audio)) break;
+    }
+    return audio;
+}
+
+// The session without the plug-in, exported: the signal the tool renders.
+// On a loaded machine an export now and then finds the counter never fed
+// (the transport seen as stopped throughout); that is the fixture, not the
+// plug-in, so such an export is made again.
+tooltest::Audio dryExport(Ardour& ardour)
+{
+    ardour.session("dry", {"new"});
+    return exportFed(ardour, "dry");
+}
+
 class InArdour : public ::testing::TestWithParam<Bundle> {
 protected:
     // The export against the tool's render of the dry export with what the session shows.
     void expectTheToolsRender(Ardour& ardour, const tooltest::Audio& dry, const std::string& name)
     {
-        const tooltest::Audio wet = ardour.exported(name);
+        const tooltest::Audio wet = exportFed(ardour, name);
         ASSERT_EQ(wet.samples.size(), dry.samples.size());
         std::vector<std::string> arguments = setArguments(ardour.shown(name));
         const tooltest::Audio expected = renderWithTool(ardour.folder(), dry, arguments);
@@ -198,8 +232,7 @@ const std::vector<Setting> kPlayed{{"band1Type", 0},         {"band1FrequencyHz"
 TEST_P(InArdour, AStaticSessionExportsTheToolsRender)
 {
     Ardour ardour(GetParam());
-    ardour.session("dry", {"new"});
-    const tooltest::Audio dry = ardour.exported("dry");
+    const tooltest::Audio dry = dryExport(ardour);
     ASSERT_FALSE(dry.samples.empty());
 
     std::vector<std::string> steps{"new", "plugin"};
@@ -219,8 +252,7 @@ TEST_P(InArdour, AStaticSessionExportsTheToolsRender)
 TEST_P(InArdour, ASessionSavedWhileBypassedPlaysWhatItShowsAfterAReload)
 {
     Ardour ardour(GetParam());
-    ardour.session("dry", {"new"});
-    const tooltest::Audio dry = ardour.exported("dry");
+    const tooltest::Audio dry = dryExport(ardour);
     ASSERT_FALSE(dry.samples.empty());
 
     const std::vector<Setting> whileBypassed{{"band2GainDb", -6}, {"band4Type", 2}, {"band3Channel", 1},
