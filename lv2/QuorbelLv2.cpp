@@ -154,7 +154,7 @@ void QuorbelLv2::start()
     session_.makeParams();
     for (std::uint32_t id = 0; id < kParamCount; ++id) {
         const float value = control(id);
-        session_.set(id, value);
+        session_.set(id, plugins::effectValueOf(kParams[id], value));
         sent_[id] = bitsOf(value);
     }
     session_.makeEffect(sampleRate_, 2);
@@ -167,7 +167,7 @@ void QuorbelLv2::sendChangedControls()
         const float value = control(id);
         const std::uint32_t bits = bitsOf(value);
         if (bits == sent_[id]) continue;
-        session_.set(id, value);
+        session_.set(id, plugins::effectValueOf(kParams[id], value));
         sent_[id] = bits;
     }
 }

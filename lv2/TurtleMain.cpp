@@ -29,6 +29,7 @@ const char* kPrefixes =
     "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
@@ -170,7 +171,7 @@ std::string pluginTurtle()
     ttl << kPrefixes;
     for (int band = 1; band <= 4; ++band) {
         ttl << "<" << groupUri(band) << ">\n    a pg:Group ;\n    lv2:symbol \"band" << band << "\" ;\n"
-            << "    rdfs:label \"Band " << band << "\" .\n\n";
+            << "    lv2:name \"Band " << band << "\" ;\n    rdfs:label \"Band " << band << "\" .\n\n";
     }
     ttl << "<" << kPluginUri << ":input>\n    a pg:StereoGroup, pg:InputGroup ;\n    lv2:symbol \"input\" ;\n"
         << "    rdfs:label \"Input\" .\n\n";
@@ -179,6 +180,7 @@ std::string pluginTurtle()
     ttl << "<" << kPluginUri << ">\n"
         << "    a lv2:Plugin, lv2:ParaEQPlugin ;\n"
         << "    doap:name \"Quorbel\" ;\n"
+        << "    doap:maintainer [ foaf:name \"Quorbel\" ] ;\n"
         << "    rdfs:comment \"Four-band mid/side equaliser: the sound engine plug-in's own DSP, bit for bit. "
            "Bands 1 and 4 are second-order Butterworth low pass, high shelf, high pass or low shelf; bands 2 "
            "and 3 are peaking sections. Each band runs on the mid or the side signal.\" ;\n"

@@ -31,16 +31,7 @@ AkUInt16 QuorbelInstance::blockFramesFor(std::uint32_t declaredFrames)
         std::min<std::uint32_t>(std::max<std::uint32_t>(declaredFrames, kDefaultBlockFrames), 0xFFFF));
 }
 
-float QuorbelInstance::effectValue(std::uint32_t id, float value)
-{
-    switch (controlKind(kParams[id])) {
-    case ControlKind::Channel:
-    case ControlKind::FilterType:
-        return std::round(value);
-    default:
-        return value;
-    }
-}
+float QuorbelInstance::effectValue(std::uint32_t id, float value) { return effectValueOf(kParams[id], value); }
 
 QuorbelInstance::QuorbelInstance(const AK::PluginRegistration& record, AkUInt32 sampleRate,
                                  std::uint32_t declaredFrames)

@@ -13,6 +13,7 @@
 // and falls from the peak it holds at kMeterFallDbPerSecond; digital
 // silence reads kMeterFloorDb. A value above 0 dBFS is a clip.
 
+#include <cmath>
 #include <cstdint>
 
 #include "SoundEnginePlugin/QuorbelFXParamTable.h"
@@ -88,6 +89,20 @@ constexpr ControlRange controlRange(ControlKind kind)
         return {0.1f, 10.0f};
     }
     return {0.0f, 1.0f};
+}
+
+// What the effect is given for a control's value: the channel and the type
+// rounded to the nearest whole value (an automation lane drawn between two
+// of them sends fractions, 0.016, 0.048, ...), every other value as it is.
+inline float effectValueOf(const ParamInfo& param, float value)
+{
+    switch (controlKind(param)) {
+    case ControlKind::Channel:
+    case ControlKind::FilterType:
+        return std::round(value);
+    default:
+        return value;
+    }
 }
 
 }  // namespace quorbel::plugins

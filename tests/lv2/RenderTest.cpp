@@ -116,6 +116,22 @@ TEST(Lv2Apply, RendersWhatTheToolRendersAtOneFramePerBlock)
     }
 }
 
+// A lane drawn between two channels or two types sends fractions: the
+// bundle plays the nearest whole value, as the DPF build does.
+TEST(Lv2Apply, FractionalChannelAndTypeValuesPlayTheNearestWholeOne)
+{
+    ScratchFolder folder;
+    const Audio input = tooltest::testAudio(2, 3000, 48000);
+    const std::vector<Setting> sent{{"band1Channel", 0.6f}, {"band1Type", 1.52f}, {"band2Channel", 0.48f},
+                                    {"band4Type", 0.016f}, {"band4Channel", 0.98f}};
+    const std::vector<Setting> nearest{{"band1Channel", 1}, {"band1Type", 2}, {"band2Channel", 0},
+                                       {"band4Type", 0}, {"band4Channel", 1}};
+    std::vector<std::string> arguments = setArguments(nearest);
+    arguments.insert(arguments.end(), {"--block-size", "1"});
+    const Audio expected = renderWithTool(folder, input, arguments);
+    EXPECT_EQ(firstDifference(expected, lv2apply(folder, input, sent)), "");
+}
+
 // Automation as --automate takes it and as a DAW moves the controls: the
 // value of each lane at a block's first frame is put on its port before the
 // block. Every lane starts at the setting's default, so the first block sends
