@@ -1,8 +1,9 @@
 # Compiler settings every Quorbel target links against, kept on targets
 # rather than in global flags.
 #
-# -ffp-contract=off: the designs and the sample loops are specified operation
-# by operation; a fused multiply-add would change the last bits of the sound.
+# -ffp-contract=off: the designs and the sample loops are fixed operation by
+# operation (the golden hashes depend on every rounding); a fused
+# multiply-add would change the last bits of the sound.
 add_library(quorbel_options INTERFACE)
 add_library(Quorbel::options ALIAS quorbel_options)
 

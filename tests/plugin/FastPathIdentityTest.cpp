@@ -147,11 +147,38 @@ private:
     std::mt19937 generator_;
 };
 
+// One sample of a gliding section, written out here from its fields rather
+// than through its own step: the weight w = t (slope + t (curve2 + t curve3))
+// at t = steps / length, the coefficients from + (w - origin) delta, Direct
+// Form I with the newest output's term last, and in a fade x + wet (y - x)
+// with wet = wetFrom + w wetDelta.
+template <class T, class Gliding>
+T glidingSample(Gliding& g, T x, bool fading)
+{
+    g.steps = g.steps + T(1);
+    const T t = g.steps * g.perStep;
+    const T w = t * (g.slope + t * (g.curve2 + t * g.curve3));
+    const T along = w - g.origin;
+    const T b0 = g.from.b0 + along * g.delta.b0;
+    const T b1 = g.from.b1 + along * g.delta.b1;
+    const T b2 = g.from.b2 + along * g.delta.b2;
+    const T a1 = g.from.a1 + along * g.delta.a1;
+    const T a2 = g.from.a2 + along * g.delta.a2;
+    const T y = (((b0 * x + b1 * g.x1) + b2 * g.x2) - a2 * g.y2) - a1 * g.y1;
+    g.x2 = g.x1;
+    g.x1 = x;
+    g.y2 = g.y1;
+    g.y1 = y;
+    if (!fading) return y;
+    const T wet = g.wetFrom + w * g.wetDelta;
+    return x + wet * (y - x);
+}
+
 // Each running band over its whole buffer, in band order, with the library's
-// own loops; the kernels' state comes back as those loops leave it.
-// A gliding band runs its own section's step, sample by sample: the fading
-// step when any gliding band fades, the steady one otherwise; its bias flips
-// once a sample.
+// own loops at rest; the kernels' state comes back as those loops leave it.
+// A gliding band runs the recursion above, sample by sample, in its band's
+// precision: with the fade when any gliding band fades, without it
+// otherwise; its bias flips once a sample.
 void runOneAfterAnother(BandChain& chain, int count)
 {
     ButterworthKernel* const butterworth[2] = {&chain.band1, &chain.band4};
@@ -165,21 +192,15 @@ void runOneAfterAnother(BandChain& chain, int count)
         float* samples = chain.buffers[static_cast<std::size_t>(band)];
         if (chain.has(chain.moving, band)) {
             const auto glide = [&](auto& g) {
-                for (int i = 0; i < count; ++i) samples[i] = g.step(samples[i]);
-            };
-            const auto glideEither = [&](auto& g, auto fading) {
-                if (fades) {
-                    fading = {g};
-                    glide(fading);
-                    g = fading;
-                } else {
-                    glide(g);
+                using T = decltype(g.x1);
+                for (int i = 0; i < count; ++i) {
+                    samples[i] = static_cast<float>(glidingSample(g, static_cast<T>(samples[i]), fades));
                 }
             };
-            if (band == 0) glideEither(chain.gliding1, FadingButterworth{});
-            if (band == 1) glideEither(chain.gliding2, FadingPeaking{});
-            if (band == 2) glideEither(chain.gliding3, FadingPeaking{});
-            if (band == 3) glideEither(chain.gliding4, FadingButterworth{});
+            if (band == 0) glide(chain.gliding1);
+            if (band == 1) glide(chain.gliding2);
+            if (band == 2) glide(chain.gliding3);
+            if (band == 3) glide(chain.gliding4);
             if (count % 2 != 0 && band == 0) chain.gliding1.bias = -chain.gliding1.bias;
             if (count % 2 != 0 && band == 3) chain.gliding4.bias = -chain.gliding4.bias;
             chain.remaining[static_cast<std::size_t>(band)] -= count;
