@@ -3,9 +3,11 @@
 // block, and the alternating bias comes out of every glide with the sign
 // and size it would have had if the band had never moved.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <utility>
@@ -141,7 +143,9 @@ TEST(MovingSettings, ABadSampleWhileABandMovesSpoilsOnlyItsOwnBlock)
             }
         }
     }
-    std::printf("largest difference %g\n", static_cast<double>(largest));
+    if (std::getenv("QUORBEL_SWEEP_PRINT") != nullptr) {
+        std::printf("largest difference after a bad sample: %g\n", static_cast<double>(largest));
+    }
 }
 
 // On silence a band at rest puts out only what the alternating bias (1e-8,
