@@ -324,11 +324,12 @@ struct BandChain::Now {
     double wet;
     double wetVelocity;
     DesignPoint point;
+    bool still;  // velocity and wetVelocity zero
 };
 
 BandChain::Now BandChain::still(int band, double wet)
 {
-    Now now{{}, {}, wet, 0.0, points[static_cast<std::size_t>(band)]};
+    Now now{{}, {}, wet, 0.0, points[static_cast<std::size_t>(band)], true};
     visitBand(*this, band, [&now](const auto& rest, auto&) { now.coefficients = designOf(rest); });
     return now;
 }
@@ -348,6 +349,7 @@ BandChain::Now BandChain::enterMotion(int band)
     }
     const Motion& m = motions[index];
     Now now{};
+    now.still = false;
     visitBand(*this, band, [&](const auto&, const auto& g) {
         const double t = static_cast<double>(g.steps) * static_cast<double>(g.perStep);
         const double speed = m.weight.slopeAt(t) * static_cast<double>(g.perStep);
@@ -392,15 +394,20 @@ void BandChain::startMotion(int band, const Now& now, double wet, int length, in
     m.to = at;
     m.end = end;
     m.start = m.lineStart = now.coefficients;
-    m.lineEnd = designOnPath(band, 1);
+    m.lineEnd = designs == 1 ? end : designOnPath(band, 1);
     // The weight's first slope keeps the speed the band had, as far as it
     // lies along the new path, up to the steepest the weight allows; a band
-    // that was still starts still.
-    const Line direction = times(minus(m.lineEnd, m.lineStart), designs);
+    // that was still starts still (the zeros of its speed make the slope 0,
+    // or NaN on a path of no length, taken as 0 too).
     const double wetDirection = wet - now.wet;
-    const double slope = (dot(now.velocity, direction) + now.wetVelocity * wetDirection) * length /
-                         (dot(direction, direction) + wetDirection * wetDirection);
-    m.weight.slope = slope > 0.0 ? std::min(slope, GlideWeight::kSteepest) : 0.0;
+    if (now.still) {
+        m.weight.slope = 0.0;
+    } else {
+        const Line direction = times(minus(m.lineEnd, m.lineStart), designs);
+        const double slope = (dot(now.velocity, direction) + now.wetVelocity * wetDirection) * length /
+                             (dot(direction, direction) + wetDirection * wetDirection);
+        m.weight.slope = slope > 0.0 ? std::min(slope, GlideWeight::kSteepest) : 0.0;
+    }
     visitBand(*this, band, [&](const auto&, auto& g) {
         using T = decltype(g.steps);
         g.steps = T(0);
@@ -429,7 +436,7 @@ void BandChain::setLine(int band)
                 using T = decltype(g.steps);
                 g.from = narrowed<T>(m.lineStart);
                 g.delta = narrowed<T>(delta);
-                g.origin = static_cast<T>(static_cast<double>(m.line) / m.designs);
+                g.origin = m.line == 0 ? T(0) : static_cast<T>(static_cast<double>(m.line) / m.designs);
             });
             remaining[index] = end - m.done;
             return;

@@ -21,8 +21,10 @@ struct DesignPoint {
     static DesignPoint of(filters::FilterShape shape, double rate, double frequencyHz, double gainDb, double q)
     {
         // A bell's section is the same for -f and -Q together: the path runs
-        // through magnitudes.
-        return {shape, rate, std::log(std::fabs(frequencyHz)), gainDb, std::log(std::fabs(q))};
+        // through magnitudes. The logarithm of 1 is 0 exactly, and 1 is the
+        // Q of every Butterworth point and of most bells.
+        const double logQ = q == 1.0 ? 0.0 : std::log(std::fabs(q));
+        return {shape, rate, std::log(std::fabs(frequencyHz)), gainDb, logQ};
     }
     double frequencyHz() const { return std::exp(logFrequency); }
     double q() const { return std::exp(logQ); }
@@ -72,8 +74,23 @@ struct GlideLengths {
 
     static int atRate(double samplesAt48k, double rate)
     {
-        const double samples = std::round(samplesAt48k * rate / 48000.0);
+        const double samples = roundedHalfAway(samplesAt48k * rate / 48000.0);
         return static_cast<int>(std::clamp(samples, 8.0, 65536.0));
+    }
+    // std::round and std::ceil, which are library calls without SSE4.1,
+    // done inline where the value is known to be in range: below 2^52 a
+    // non-negative value minus its whole part is exact.
+    static double roundedHalfAway(double x)
+    {
+        if (!(x >= 0.0 && x < 0x1.0p52)) return std::round(x);
+        const double whole = static_cast<double>(static_cast<long long>(x));
+        return x - whole >= 0.5 ? whole + 1.0 : whole;
+    }
+    static double roundedUp(double x)
+    {
+        if (!(x >= 0.0 && x < 0x1.0p52)) return std::ceil(x);
+        const double whole = static_cast<double>(static_cast<long long>(x));
+        return whole < x ? whole + 1.0 : whole;
     }
     static double widthOf(double octaves) { return std::isfinite(octaves) ? std::min(octaves, kWidestStep) : 0.0; }
     static int glide(double octaves, double rate)
@@ -85,7 +102,7 @@ struct GlideLengths {
     }
     static int designs(double octaves)
     {
-        return std::clamp(static_cast<int>(std::ceil(widthOf(octaves) * kDesignsPerOctave)), 1, kMostDesigns);
+        return std::clamp(static_cast<int>(roundedUp(widthOf(octaves) * kDesignsPerOctave)), 1, kMostDesigns);
     }
     static int fade(double rate) { return atRate(kFade, rate); }
 };

@@ -8,53 +8,28 @@
 
 namespace quorbel {
 
-// One lane of a pair, to a band or from it.
+// One lane of a pair, to a band or from it: what a run changes, the count
+// of its steps and the history. The rest (the line, the weight, the share)
+// stays during a run as pairOf took it from the band, so a lane is only ever
+// stored to, or loaded again from, the band it was built from.
 template <typename Vector, typename Kernel>
 void loadGlidingLane(GlidingRecursion<Vector>& pair, int lane, const Kernel& band)
 {
-    const auto lanes = [lane](SectionCoefficients<Vector>& c, const auto& from) {
-        c.b0[lane] = from.b0;
-        c.b1[lane] = from.b1;
-        c.b2[lane] = from.b2;
-        c.a1[lane] = from.a1;
-        c.a2[lane] = from.a2;
-    };
-    lanes(pair.from, band.from);
-    lanes(pair.delta, band.delta);
-    pair.origin[lane] = band.origin;
     pair.steps[lane] = band.steps;
-    pair.perStep[lane] = band.perStep;
-    pair.slope[lane] = band.slope;
-    pair.curve2[lane] = band.curve2;
-    pair.curve3[lane] = band.curve3;
     pair.x1[lane] = band.x1;
     pair.x2[lane] = band.x2;
     pair.y1[lane] = band.y1;
     pair.y2[lane] = band.y2;
-    pair.wetFrom[lane] = band.wetFrom;
-    pair.wetDelta[lane] = band.wetDelta;
 }
 
 template <typename Vector, typename Kernel>
 void storeGlidingLane(const GlidingRecursion<Vector>& pair, int lane, Kernel& band)
 {
-    const auto lanes = [lane](const SectionCoefficients<Vector>& c, auto& into) {
-        into = {c.b0[lane], c.b1[lane], c.b2[lane], c.a1[lane], c.a2[lane]};
-    };
-    lanes(pair.from, band.from);
-    lanes(pair.delta, band.delta);
-    band.origin = pair.origin[lane];
     band.steps = pair.steps[lane];
-    band.perStep = pair.perStep[lane];
-    band.slope = pair.slope[lane];
-    band.curve2 = pair.curve2[lane];
-    band.curve3 = pair.curve3[lane];
     band.x1 = pair.x1[lane];
     band.x2 = pair.x2[lane];
     band.y1 = pair.y1[lane];
     band.y2 = pair.y2[lane];
-    band.wetFrom = pair.wetFrom[lane];
-    band.wetDelta = pair.wetDelta[lane];
 }
 
 // Both lanes at once, each vector built from its two values.

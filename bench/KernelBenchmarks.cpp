@@ -178,6 +178,63 @@ void BM_BandChainGliding(benchmark::State& state)
 }
 BENCHMARK(BM_BandChainGliding)->Arg(64);
 
+// The gliding loop alone: the same four bands, their glides made a hundred
+// times as long (the chain told its rate is a hundred times the design's),
+// so that a block runs inside one line of a glide and the aiming, once every
+// few hundred blocks, falls out of the figure. Against BM_BandChain/64, the
+// cost of a sample in a glide.
+void BM_BandChainGlidingLoop(benchmark::State& state)
+{
+    filters::PlainFilter<ButterworthHighShelfDesign> processing1;
+    filters::RampedFilter<ButterworthHighShelfDesign> holder1;
+    designBand(processing1, holder1, 5000.0, 3.0);
+    filters::PlainFilter<ButterworthLowShelfDesign> processing4;
+    filters::RampedFilter<ButterworthLowShelfDesign> holder4;
+    designBand(processing4, holder4, 120.0, -3.0);
+    PeakingSection section2;
+    section2.zeroAll();
+    section2.updateCoefficients(3.0f, 1000.0f, 1.0f, static_cast<float>(kSampleRate));
+    PeakingSection section3;
+    section3.zeroAll();
+    section3.updateCoefficients(-3.0f, 500.0f, 1.0f, static_cast<float>(kSampleRate));
+
+    std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 5);
+    BandChain chain;
+    chain.rate = 100.0 * kSampleRate;
+    chain.useBuffers(samples.data(), samples.data());
+    const auto point = [](double f, double g) {
+        return DesignPoint::of(filters::FilterShape::LowShelf, kSampleRate, f, g, 1.0);
+    };
+    const filters::SosStage first1 = processing1.core().chain.stages[0];
+    const filters::SosStage first4 = processing4.core().chain.stages[0];
+    const PeakingSection first2 = section2;
+    const PeakingSection first3 = section3;
+    chain.setAtOnce(0, first1, point(5000.0, 3.0), false, true);
+    chain.setAtOnce(1, first2, point(1000.0, 3.0), false, true);
+    chain.setAtOnce(2, first3, point(500.0, -3.0), false, true);
+    chain.setAtOnce(3, first4, point(120.0, -3.0), false, true);
+    designBand(processing1, holder1, 5100.0, 3.0);
+    designBand(processing4, holder4, 125.0, -3.0);
+    section2.updateCoefficients(3.5f, 1000.0f, 1.0f, static_cast<float>(kSampleRate));
+    section3.updateCoefficients(-3.5f, 500.0f, 1.0f, static_cast<float>(kSampleRate));
+    const filters::SosStage second1 = processing1.core().chain.stages[0];
+    const filters::SosStage second4 = processing4.core().chain.stages[0];
+    bool toSecond = true;
+    for (auto _ : state) {
+        if (chain.moving == 0) {
+            chain.glideTo(0, toSecond ? second1 : first1, point(toSecond ? 5100.0 : 5000.0, 3.0));
+            chain.glideTo(1, toSecond ? section2 : first2, point(1000.0, toSecond ? 3.5 : 3.0));
+            chain.glideTo(2, toSecond ? section3 : first3, point(500.0, toSecond ? -3.5 : -3.0));
+            chain.glideTo(3, toSecond ? second4 : first4, point(toSecond ? 125.0 : 120.0, -3.0));
+            toSecond = !toSecond;
+        }
+        chain.run(static_cast<int>(samples.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BandChainGlidingLoop)->Arg(64);
+
 // Execute with every band off: the two scratch buffers and the conversion
 // into mid and side and back. No refill: each round trip scales the block by
 // 2 k^2 = 0.99999994, which keeps it far from the subnormals for the length
