@@ -1,6 +1,6 @@
 // Every object of the plug-in comes from the host allocator, tagged with the
-// place in the library's sources that asked for it, and goes back exactly once, whichever
-// request of a whole lifecycle the allocator refuses.
+// place in the library's sources that asked for it, and goes back exactly
+// once, whichever request of a whole lifecycle the allocator refuses.
 
 #include <cmath>
 #include <filesystem>
