@@ -1,8 +1,9 @@
 #pragma once
 // One Butterworth band of the effect (bands 1 and 4): two filter objects of
-// the same design. Only the processing filter ever sees audio; the holder
-// receives the band's settings unclamped, and the processing filter takes
-// them over from it, clamped to its own ranges.
+// the same design, which only design: no filter object sees audio, the band
+// chain runs the processing filter's designed stage. The holder receives the
+// band's settings unclamped, and the processing filter takes them over from
+// it, clamped to its own ranges.
 
 #include "filters/DesignedFilter.h"
 #include "filters/ParamDescriptor.h"

@@ -10,7 +10,7 @@
 //
 // A stretch in which no band fades runs the steady step, which leaves the
 // mix out; a stretch in which any band fades runs the fading step for every
-// gliding band (GlidingKernels.h pairs them so).
+// gliding band (BandKernelSets.h pairs them so).
 
 #include <cmath>
 
