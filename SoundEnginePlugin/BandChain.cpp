@@ -1,13 +1,16 @@
-// The band chain's per-sample loop. Each band is a recursion whose latency,
-// not its arithmetic, sets its speed: run one after another, four bands cost
-// the sum of four latencies per frame. Here the running bands share one loop
-// and are skewed: in step i, the k-th running band works on sample
-// i - k * kSkew of its buffer, a sample the band before it finished kSkew
-// steps earlier. The bands' work within one step is independent, so their
-// latencies overlap, while every band still takes its samples in order and
-// every sample still meets the bands in band order. When both Butterworth
-// bands run, or both peaking bands, the two share one vector, a band per lane.
-// When all four bands run, LinkedBandChain does the same with a shorter skew.
+// The band chain's per-sample loop. Each band at rest is a recursion whose
+// latency, not its arithmetic, sets its speed: run one after another, four
+// bands cost the sum of four latencies per frame. Here the running bands
+// share one loop and are skewed: in step i, the k-th running band works on
+// sample i - k * kSkew of its buffer, a sample the band before it finished
+// kSkew steps earlier. The bands' work within one step is independent, so
+// their latencies overlap, while every band still takes its samples in order
+// and every sample still meets the bands in band order. When both
+// Butterworth bands run, or both peaking bands, the two share one vector, a
+// band per lane. When all four bands run, LinkedBandChain does the same with
+// a shorter skew. While any band glides or fades, every band runs alone over
+// the stretch: a glide's work per sample is what sets its speed, and
+// overlapping the bands gained too little to keep a loop for it.
 
 #include "SoundEnginePlugin/BandChain.h"
 
@@ -211,12 +214,9 @@ constexpr std::array<Runner<Set>, sizeof...(Running)> runnersFor(std::integer_se
     return {&runSkewed<Running, Set>...};
 }
 
-// One loop for each set of running bands, at rest and gliding; the empty set
-// is never run.
+// One loop for each set of running bands at rest; the empty set is never run.
 using BandSets = std::make_integer_sequence<unsigned, 1u << BandChain::kBandCount>;
 constexpr auto kRunnersAtRest = runnersFor<AtRest>(BandSets{});
-template <class Set>
-constexpr auto kGlidingRunners = runnersFor<Set>(BandSets{});
 
 // One band alone over a stretch of its buffer.
 template <class Kernel>
@@ -766,27 +766,24 @@ void glide(BandChain& chain, int first, int count)
                          {chain.gliding4},
                          {chain.buffers[0] + first, chain.buffers[1] + first, chain.buffers[2] + first,
                           chain.buffers[3] + first}};
-    const unsigned running = chain.running & 0xFu;
-    if ((chain.moving & running) == running) {
-        // Every running band moves: they glide together in the skewed loop.
-        if (!(running == 15u && runLinkedBands(kernels, count))) kGlidingRunners<Set>[running](kernels, count);
-    } else {
-        // Otherwise each band runs alone over the stretch, in band order,
-        // which gives the same result.
-        const auto alone = [&](int band, auto& rest, auto& gliding) {
-            if (!chain.runs(band)) return;
-            float* samples = kernels.buffers[band];
-            if (chain.has(chain.moving, band)) {
-                runAlone(gliding, samples, count);
-            } else {
-                runAlone(rest, samples, count);
-            }
-        };
-        alone(0, chain.band1, kernels.band1);
-        alone(1, chain.band2, kernels.band2);
-        alone(2, chain.band3, kernels.band3);
-        alone(3, chain.band4, kernels.band4);
-    }
+    // Each band alone over the stretch, in band order, which gives the
+    // result of the skewed loop: a glide's work per sample, not the latency
+    // of its recursion, sets its speed, and running the gliding bands side by
+    // side in the skewed or the linked loop gained under 5 % (see the
+    // performance notes).
+    const auto alone = [&](int band, auto& rest, auto& gliding) {
+        if (!chain.runs(band)) return;
+        float* samples = kernels.buffers[band];
+        if (chain.has(chain.moving, band)) {
+            runAlone(gliding, samples, count);
+        } else {
+            runAlone(rest, samples, count);
+        }
+    };
+    alone(0, chain.band1, kernels.band1);
+    alone(1, chain.band2, kernels.band2);
+    alone(2, chain.band3, kernels.band3);
+    alone(3, chain.band4, kernels.band4);
     chain.gliding1 = kernels.band1;
     chain.gliding2 = kernels.band2;
     chain.gliding3 = kernels.band3;

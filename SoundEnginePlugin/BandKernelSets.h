@@ -1,11 +1,11 @@
 #pragma once
-// What the band loops run: each band's kernel at rest, or its gliding
-// section while it moves, and the types that run two of them side by side,
-// bands 1 and 4 in one vector and bands 2 and 3 in another.
+// What the band loops run: each band's kernel at rest, with the types that
+// run two of them side by side (bands 1 and 4 in one vector, bands 2 and 3
+// in another), or its gliding section while it moves, which runs alone.
 
 #include "SoundEnginePlugin/BandChain.h"
 #include "SoundEnginePlugin/ButterworthKernelPair.h"
-#include "SoundEnginePlugin/GlidingKernelPair.h"
+#include "SoundEnginePlugin/GlidingKernel.h"
 #include "SoundEnginePlugin/PeakingKernelPair.h"
 
 namespace quorbel {
@@ -20,16 +20,12 @@ struct AtRest {
 struct Gliding {
     using Butterworth = GlidingButterworth;
     using Peaking = GlidingPeaking;
-    using ButterworthPair = GlidingButterworthPair;
-    using PeakingPair = GlidingPeakingPair;
 };
 
 // Gliding, with the output of each band mixed with its input.
 struct Fading {
     using Butterworth = FadingButterworth;
     using Peaking = FadingPeaking;
-    using ButterworthPair = FadingButterworthPair;
-    using PeakingPair = FadingPeakingPair;
 };
 
 // The kernels and buffers of one stretch, held in locals by the loops, which

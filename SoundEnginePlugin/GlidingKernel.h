@@ -29,8 +29,7 @@ struct SectionCoefficients {
     T a2;
 };
 
-// Generic over the value type: a scalar for one band, a vector for two
-// bands side by side, each lane doing exactly what the scalar does.
+// Generic over the value type: double for bands 1 and 4, float for 2 and 3.
 template <typename T>
 struct GlidingRecursion {
     // The coefficients of sample k of a glide are from + (w - origin) delta,

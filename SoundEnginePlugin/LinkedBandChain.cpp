@@ -276,7 +276,5 @@ bool runLinkedBandsOf(Kernels<Set>& chain, int count)
 }  // namespace
 
 bool runLinkedBands(Kernels<AtRest>& kernels, int count) { return runLinkedBandsOf(kernels, count); }
-bool runLinkedBands(Kernels<Gliding>& kernels, int count) { return runLinkedBandsOf(kernels, count); }
-bool runLinkedBands(Kernels<Fading>& kernels, int count) { return runLinkedBandsOf(kernels, count); }
 
 }  // namespace quorbel

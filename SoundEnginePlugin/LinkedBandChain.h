@@ -1,6 +1,6 @@
 #pragma once
-// The band loop when all four bands run, as they do by default, on the mid
-// and side buffers in any layout: at rest, or all four gliding.
+// The band loop when all four bands run at rest, as they do by default, on
+// the mid and side buffers in any layout.
 
 #include "SoundEnginePlugin/BandKernelSets.h"
 
@@ -10,7 +10,5 @@ namespace quorbel {
 // with nothing touched, for a stretch shorter than the skew between the
 // first band and the last, or bands on more than two buffers.
 bool runLinkedBands(Kernels<AtRest>& kernels, int count);
-bool runLinkedBands(Kernels<Gliding>& kernels, int count);
-bool runLinkedBands(Kernels<Fading>& kernels, int count);
 
 }  // namespace quorbel
