@@ -133,7 +133,7 @@ bench: setup configure-build
 test-budget: setup build
 	bench/instruction-budget $(BUILD)
 
-# The committed seeds and regression inputs are copied into a scratch corpus
+# The committed inputs (seeds, and inputs that once found a fault) are copied into a scratch corpus
 # in the build folder, where libFuzzer adds what it finds; crashes land in
 # $(BUILD_FUZZ)/crashes/.
 fuzz: setup
@@ -142,7 +142,6 @@ fuzz: setup
 	$(CMAKE) --build $(BUILD_FUZZ) -j $(JOBS) --target quorbel_fuzz
 	mkdir -p $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/crashes
 	cp tests/fuzz/corpus/* $(BUILD_FUZZ)/corpus/
-	if ls tests/fuzz/regressions/* >/dev/null 2>&1; then cp tests/fuzz/regressions/* $(BUILD_FUZZ)/corpus/; fi
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  $(BUILD_FUZZ)/tests/fuzz/quorbel_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -print_final_stats=1 \
 	  -artifact_prefix=$(BUILD_FUZZ)/crashes/ $(BUILD_FUZZ)/corpus

@@ -1,14 +1,16 @@
-# Reads the machine code of the plug-in with objdump. Fails when the library
-# holds a fused multiply-add anywhere (the sound is fixed operation by
+# Reads the machine code of the plug-in with objdump: the loadable library
+# and the static archive that hosts link, every object in it. Fails when
+# either holds a fused multiply-add anywhere (the sound is fixed operation by
 # operation: the golden hashes depend on every rounding, and a fused one
-# rounds once instead of twice), or, with
-# VECTORS=ON, when either band chain's object (the general one and the
-# linked one) holds no two-lane double and four-lane float multiplies (their
-# GCC vector types compiled to SSE2 or NEON).
+# rounds once instead of twice), or, with VECTORS=ON, when the library holds
+# no two-lane double or no four-lane float multiplies (the band chain's GCC
+# vector types compiled to SSE2 or NEON). GCC vectorises the portable lanes
+# too, so that part only shows that the vector unit is in use at all; the
+# chain's speed is held by the instruction budget.
 #
-#   cmake -DOBJDUMP=<objdump> -DLIBRARY=<Quorbel.so|.dll> -DOBJECTS=<objects;...>
+#   cmake -DOBJDUMP=<objdump> -DLIBRARY=<Quorbel.so|.dll> -DARCHIVE=<libQuorbelFX.a>
 #         -DVECTORS=ON|OFF -P CheckMachineCode.cmake
-foreach(input OBJDUMP LIBRARY OBJECTS VECTORS)
+foreach(input OBJDUMP LIBRARY ARCHIVE VECTORS)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "CheckMachineCode.cmake needs -D${input}=...")
   endif()
@@ -36,36 +38,28 @@ else()
   message(FATAL_ERROR "${LIBRARY}: no rules for this machine")
 endif()
 
+disassemble(${ARCHIVE} archive)
+
 set(failures "")
-string(REGEX MATCHALL "[^\n]*${fused}[^\n]*" found "${library}")
-if(found)
-  list(LENGTH found count)
-  list(GET found 0 first)
-  string(APPEND failures "${count} fused multiply-adds, the first: ${first}\n")
-endif()
+foreach(part library archive)
+  string(REGEX MATCHALL "[^\n]*${fused}[^\n]*" found "${${part}}")
+  if(found)
+    list(LENGTH found count)
+    list(GET found 0 first)
+    string(APPEND failures "${part}: ${count} fused multiply-adds, the first: ${first}\n")
+  endif()
+endforeach()
 
 if(VECTORS)
-  foreach(name BandChain LinkedBandChain)
-    set(chain "")
-    foreach(object IN LISTS OBJECTS)
-      if(object MATCHES "/${name}\\.cpp\\.o(bj)?$")
-        set(chain ${object})
-      endif()
-    endforeach()
-    if(NOT chain)
-      message(FATAL_ERROR "no ${name} object among ${OBJECTS}")
-    endif()
-    disassemble(${chain} code)
-    if(NOT code MATCHES "${doubles}")
-      string(APPEND failures "${name} multiplies no two-lane doubles (${doubles})\n")
-    endif()
-    if(NOT code MATCHES "${floats}")
-      string(APPEND failures "${name} multiplies no four-lane floats (${floats})\n")
-    endif()
-  endforeach()
+  if(NOT library MATCHES "${doubles}")
+    string(APPEND failures "the library multiplies no two-lane doubles (${doubles})\n")
+  endif()
+  if(NOT library MATCHES "${floats}")
+    string(APPEND failures "the library multiplies no four-lane floats (${floats})\n")
+  endif()
 endif()
 
 if(failures)
-  message(FATAL_ERROR "${LIBRARY}:\n${failures}")
+  message(FATAL_ERROR "${LIBRARY}, ${ARCHIVE}:\n${failures}")
 endif()
-message(STATUS "${LIBRARY}: no fused multiply-add; band chain vectors: ${VECTORS}")
+message(STATUS "${LIBRARY}, ${ARCHIVE}: no fused multiply-add; vectors: ${VECTORS}")

@@ -1,5 +1,6 @@
 // The committed fuzz inputs, replayed through the same host call sequence in
-// every build: the seed corpus, and every input that once found a fault.
+// every build: the seed corpus, and among it every input that once found a
+// fault (named regression-...).
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,6 @@ TEST(FuzzReplay, SeedCorpus)
     EXPECT_FALSE(files.empty()) << "no seed inputs in " << QUORBEL_FUZZ_INPUTS << "/corpus";
     replay(files);
 }
-
-TEST(FuzzReplay, Regressions) { replay(inputsIn("regressions")); }
 
 }  // namespace
 }  // namespace quorbel::fuzz

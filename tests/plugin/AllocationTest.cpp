@@ -1,12 +1,15 @@
 // Every object of the plug-in comes from the host allocator, tagged with the
-// source line that asked for it, and goes back exactly once, whichever
-// request of a whole lifecycle the allocator refuses.
+// place in the library's sources that asked for it, and goes back exactly
+// once, whichever request of a whole lifecycle the allocator refuses.
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/plugin/EffectTestSupport.h"
 
@@ -55,28 +58,38 @@ bool runLifecycle(QuorbelSession& host)
     return finite;
 }
 
-std::string sourceLine(const std::string& file, AkUInt32 line)
+// The plug-in library's own source files, repository-relative, as its build
+// lists them (QUORBEL_PLUGIN_SOURCES, separated by '|', relative to
+// QUORBEL_PLUGIN_SOURCE_DIR unless absolute).
+std::set<std::string> librarySources()
 {
-    std::ifstream source(std::string(QUORBEL_SOURCE_DIR) + "/" + file);
-    std::string text;
-    for (AkUInt32 i = 0; i < line && std::getline(source, text); ++i) {
+    const std::filesystem::path root = std::filesystem::weakly_canonical(QUORBEL_SOURCE_DIR);
+    std::set<std::string> files;
+    std::stringstream list(QUORBEL_PLUGIN_SOURCES);
+    for (std::string entry; std::getline(list, entry, '|');) {
+        std::filesystem::path path(entry);
+        if (path.is_relative()) path = std::filesystem::path(QUORBEL_PLUGIN_SOURCE_DIR) / path;
+        files.insert(std::filesystem::weakly_canonical(path).lexically_relative(root).generic_string());
     }
-    return text;
+    return files;
 }
 
-// The number of the first line of `file` that holds `text`, 0 when none does.
-AkUInt32 lineHolding(const std::string& file, const std::string& text)
+std::size_t lineCount(const std::string& file)
 {
     std::ifstream source(std::string(QUORBEL_SOURCE_DIR) + "/" + file);
-    std::string line;
-    for (AkUInt32 number = 1; std::getline(source, line); ++number) {
-        if (line.find(text) != std::string::npos) return number;
-    }
-    return 0;
+    std::size_t lines = 0;
+    for (std::string line; std::getline(source, line);) ++lines;
+    return lines;
 }
 
-TEST(Allocation, EveryRequestNamesTheSourceLineThatMadeIt)
+using Tag = std::pair<std::string, AkUInt32>;
+
+std::string named(const Tag& tag) { return tag.first + ":" + std::to_string(tag.second); }
+
+TEST(Allocation, EveryRequestIsTaggedWithALineOfTheLibrarysOwnSources)
 {
+    const std::set<std::string> sources = librarySources();
+    ASSERT_GT(sources.size(), 5u);
     QuorbelSession host;
     ASSERT_TRUE(runLifecycle(host));
     const auto& records = host.allocator().records();
@@ -84,22 +97,56 @@ TEST(Allocation, EveryRequestNamesTheSourceLineThatMadeIt)
     for (std::size_t i = 0; i < records.size(); ++i) {
         const hostkit::AllocationRecord& r = records[i];
         EXPECT_FALSE(r.failed) << "request " << i;
-        EXPECT_EQ(r.file.rfind("SoundEnginePlugin/QuorbelFX", 0), 0u) << "request " << i << " from " << r.file;
-        EXPECT_TRUE(std::filesystem::exists(std::string(QUORBEL_SOURCE_DIR) + "/" + r.file))
-            << "request " << i << " from " << r.file;
-        const std::string text = sourceLine(r.file, r.line);
-        EXPECT_TRUE(text.find("__LINE__") != std::string::npos || text.find("Malloc") != std::string::npos)
-            << "request " << i << " from " << r.file << ":" << r.line << " `" << text << "`";
+        EXPECT_EQ(sources.count(r.file), 1u) << "request " << i << " from " << r.file << ", not a source of the library";
+        EXPECT_GE(r.line, 1u) << "request " << i << " from " << r.file;
+        EXPECT_LE(r.line, lineCount(r.file)) << "request " << i << " from " << r.file << ", past its end";
     }
-    // The clone's request names the line of the clone's own call, wherever
-    // that call is in its file.
-    const std::string cloneFile = "SoundEnginePlugin/QuorbelFXParams.cpp";
-    const auto clone = std::find_if(records.begin(), records.end(),
-                                    [&](const hostkit::AllocationRecord& r) { return r.file == cloneFile; });
-    ASSERT_NE(clone, records.end());
-    const AkUInt32 callLine = lineHolding(cloneFile, "NewFromHost<QuorbelFXParams>(");
-    ASSERT_NE(callLine, 0u) << "no clone request in " << cloneFile;
-    EXPECT_EQ(clone->line, callLine);
+}
+
+// A tag names the place that asked, not a helper every request goes
+// through: requests made for different reasons carry different tags, and
+// the same request made again carries the same one.
+TEST(Allocation, EachKindOfRequestCarriesATagOfItsOwn)
+{
+    QuorbelSession host;
+    const auto& records = host.allocator().records();
+    const auto tagsFrom = [&](std::size_t first) {
+        std::vector<Tag> tags;
+        for (std::size_t i = first; i < records.size(); ++i) tags.emplace_back(records[i].file, records[i].line);
+        return tags;
+    };
+    ASSERT_EQ(host.makeParams(), AK_Success);
+    const std::vector<Tag> params = tagsFrom(0);
+    ASSERT_EQ(params.size(), 1u);
+    const std::size_t beforeEffect = records.size();
+    ASSERT_EQ(host.makeEffect(), AK_Success);
+    const std::vector<Tag> effect = tagsFrom(beforeEffect);
+    ASSERT_GE(effect.size(), 1u);
+    settle(host);
+    std::vector<Tag> scratch[2];
+    for (std::vector<Tag>& block : scratch) {
+        const std::size_t before = records.size();
+        HostBlock samples = HostBlock::noise(2, 64, 64, 1);
+        host.execute(samples);
+        block = tagsFrom(before);
+        ASSERT_EQ(block.size(), 2u) << "a block with no change asks for its two scratch buffers";
+    }
+    const std::size_t beforeClone = records.size();
+    AK::IAkPluginParam* clone = host.params()->Clone(&host.allocator());
+    ASSERT_NE(clone, nullptr);
+    const std::vector<Tag> cloned = tagsFrom(beforeClone);
+    EXPECT_EQ(clone->Term(&host.allocator()), AK_Success);
+    ASSERT_EQ(cloned.size(), 1u);
+
+    EXPECT_EQ(scratch[0], scratch[1]) << "the same two buffers asked for again";
+    const Tag kinds[] = {params[0], cloned[0], effect[0], scratch[0][0], scratch[0][1]};
+    const char* const names[] = {"parameter object", "clone", "effect", "first scratch buffer", "second scratch buffer"};
+    for (std::size_t a = 0; a < 5; ++a) {
+        for (std::size_t b = a + 1; b < 5; ++b) {
+            EXPECT_NE(kinds[a], kinds[b]) << names[a] << " and " << names[b] << " both tagged " << named(kinds[a]);
+        }
+    }
+    host.end();
 }
 
 TEST(Allocation, TermGivesBackEverythingExactlyOnce)

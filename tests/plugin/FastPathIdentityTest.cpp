@@ -8,12 +8,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "SoundEnginePlugin/BandChain.h"
@@ -147,11 +149,38 @@ private:
     std::mt19937 generator_;
 };
 
+// One sample of a gliding section, written out here from its fields rather
+// than through its own step: the weight w = t (slope + t (curve2 + t curve3))
+// at t = steps / length, the coefficients from + (w - origin) delta, Direct
+// Form I with the newest output's term last, and in a fade x + wet (y - x)
+// with wet = wetFrom + w wetDelta.
+template <class T, class Gliding>
+T glidingSample(Gliding& g, T x, bool fading)
+{
+    g.steps = g.steps + T(1);
+    const T t = g.steps * g.perStep;
+    const T w = t * (g.slope + t * (g.curve2 + t * g.curve3));
+    const T along = w - g.origin;
+    const T b0 = g.from.b0 + along * g.delta.b0;
+    const T b1 = g.from.b1 + along * g.delta.b1;
+    const T b2 = g.from.b2 + along * g.delta.b2;
+    const T a1 = g.from.a1 + along * g.delta.a1;
+    const T a2 = g.from.a2 + along * g.delta.a2;
+    const T y = (((b0 * x + b1 * g.x1) + b2 * g.x2) - a2 * g.y2) - a1 * g.y1;
+    g.x2 = g.x1;
+    g.x1 = x;
+    g.y2 = g.y1;
+    g.y1 = y;
+    if (!fading) return y;
+    const T wet = g.wetFrom + w * g.wetDelta;
+    return x + wet * (y - x);
+}
+
 // Each running band over its whole buffer, in band order, with the library's
-// own loops; the kernels' state comes back as those loops leave it.
-// A gliding band runs its own section's step, sample by sample: the fading
-// step when any gliding band fades, the steady one otherwise; its bias flips
-// once a sample.
+// own loops at rest; the kernels' state comes back as those loops leave it.
+// A gliding band runs the recursion above, sample by sample, in its band's
+// precision: with the fade when any gliding band fades, without it
+// otherwise; its bias flips once a sample.
 void runOneAfterAnother(BandChain& chain, int count)
 {
     ButterworthKernel* const butterworth[2] = {&chain.band1, &chain.band4};
@@ -165,21 +194,15 @@ void runOneAfterAnother(BandChain& chain, int count)
         float* samples = chain.buffers[static_cast<std::size_t>(band)];
         if (chain.has(chain.moving, band)) {
             const auto glide = [&](auto& g) {
-                for (int i = 0; i < count; ++i) samples[i] = g.step(samples[i]);
-            };
-            const auto glideEither = [&](auto& g, auto fading) {
-                if (fades) {
-                    fading = {g};
-                    glide(fading);
-                    g = fading;
-                } else {
-                    glide(g);
+                using T = decltype(g.x1);
+                for (int i = 0; i < count; ++i) {
+                    samples[i] = static_cast<float>(glidingSample(g, static_cast<T>(samples[i]), fades));
                 }
             };
-            if (band == 0) glideEither(chain.gliding1, FadingButterworth{});
-            if (band == 1) glideEither(chain.gliding2, FadingPeaking{});
-            if (band == 2) glideEither(chain.gliding3, FadingPeaking{});
-            if (band == 3) glideEither(chain.gliding4, FadingButterworth{});
+            if (band == 0) glide(chain.gliding1);
+            if (band == 1) glide(chain.gliding2);
+            if (band == 2) glide(chain.gliding3);
+            if (band == 3) glide(chain.gliding4);
             if (count % 2 != 0 && band == 0) chain.gliding1.bias = -chain.gliding1.bias;
             if (count % 2 != 0 && band == 3) chain.gliding4.bias = -chain.gliding4.bias;
             chain.remaining[static_cast<std::size_t>(band)] -= count;
@@ -359,7 +382,7 @@ public:
     // often among them: off and odd enables, both signals and odd channels,
     // every type code and some that are none, gains past the ranges,
     // frequencies at and past Nyquist, Q of zero or below, NaN and infinity.
-    void changeSetting(EffectPair& pair, std::string& log)
+    void changeSetting(EffectPair& pair, hostkit::HostSession& twin, std::string& log)
     {
         const auto id = static_cast<AkPluginParamID>(random_.below(static_cast<int>(kParamCount)));
         const std::string name = kParams[id].name;
@@ -384,6 +407,7 @@ public:
             value = often ? static_cast<float>(random_.uniform(0.05, 12)) : random_.pick<float>({0, -1, 1e-6f, kNaN, kInf});
         }
         pair.set(id, value);
+        twin.set(id, value);
         log += " " + name + "=" + std::to_string(value);
     }
 
@@ -417,28 +441,76 @@ private:
     RandomKernels random_;
 };
 
+// `samples` through `session` in two blocks, the first of `first` frames.
+void executeInTwo(hostkit::HostSession& session, hostkit::HostBlock& samples, AkUInt16 first)
+{
+    const AkUInt16 frames = samples.validFrames();
+    for (const auto& [from, count] : {std::pair<AkUInt16, AkUInt16>{0, first},
+                                      std::pair<AkUInt16, AkUInt16>{first, static_cast<AkUInt16>(frames - first)}}) {
+        hostkit::HostBlock part(samples.channels(), count, count);
+        for (AkUInt32 c = 0; c < samples.channels(); ++c) std::copy_n(samples.channel(c) + from, count, part.channel(c));
+        session.execute(part);
+        for (AkUInt32 c = 0; c < samples.channels(); ++c) std::copy_n(part.channel(c), count, samples.channel(c) + from);
+    }
+}
+
+bool allFinite(const std::vector<float>& samples)
+{
+    for (const float s : samples) {
+        if (!std::isfinite(s)) return false;
+    }
+    return true;
+}
+
+// The effect beside the band-by-band effect, block after block. Most
+// changes come after a Reset, which they take at once. Now and then comes a
+// stretch of blocks whose changes come without one, so that bands glide and
+// fade, which the band-by-band effect does not follow; there the effect is
+// held to a twin driven by the same calls, whose blocks are cut in two at a
+// random frame (a glide cut into blocks sounds as one block, and a cut puts
+// the ends of the fast paths' stretches elsewhere), and the stretch ends
+// with a new effect for all three. Outside the stretches the twin runs the same
+// blocks whole, with the same refusals, and gives the same bits too.
 void runSession(unsigned seed, AkUInt32 sampleRate, int blocks)
 {
     EffectPair pair(sampleRate);
+    hostkit::HostSession twin(linkedRecord(), hostkit::Bookkeeping::LiveBlocks);
+    ASSERT_TRUE(twin.start(sampleRate));
     RandomSession session(seed);
     RandomKernels& random = session.random();
+    int stretchLeft = 0;  // blocks left of a stretch of changes without a Reset
+    int glidingBlocks = 0;
+    const auto resetAll = [&](std::string& log) {
+        pair.session.effect()->Reset();
+        twin.effect()->Reset();
+        pair.reference->reset();
+        log += " reset";
+    };
     for (int block = 0; block < blocks; ++block) {
         std::string log;
-        // Changes come after a reset, which they take at once: a change to a
-        // band that has been heard glides, which the moving-settings tests
-        // check against a reference of their own.
-        const int changes = random.below(10) < 3 ? 1 + random.below(3) : 0;
-        if (changes > 0) {
-            pair.session.effect()->Reset();
-            pair.reference->reset();
-            log += " reset";
+        const bool stretchEnds = stretchLeft == 1;
+        if (stretchLeft > 0) --stretchLeft;
+        if (stretchEnds) {
+            // Where a band's alternating bias stands after fades and fresh
+            // starts the band-by-band effect cannot follow; all three start
+            // afresh from the same settings.
+            EXPECT_EQ(pair.session.termEffect(), AK_Success);
+            EXPECT_EQ(twin.termEffect(), AK_Success);
+            ASSERT_EQ(pair.session.makeEffect(sampleRate, 2), AK_Success);
+            ASSERT_EQ(twin.makeEffect(sampleRate, 2), AK_Success);
+            pair.reference = std::make_unique<BandByBandEffect>(*pair.params, static_cast<double>(sampleRate));
+            log += " (a stretch ends with a new effect)";
+        } else if (stretchLeft == 0 && random.below(15) == 0) {
+            stretchLeft = 3 + random.below(10);
+            resetAll(log);
+            log += " (a stretch of " + std::to_string(stretchLeft) + " blocks begins)";
         }
-        for (int c = 0; c < changes; ++c) session.changeSetting(pair, log);
-        if (random.below(25) == 0) {
-            pair.session.effect()->Reset();
-            pair.reference->reset();
-            log += " reset";
-        }
+        const bool gliding = stretchLeft > 0;
+        glidingBlocks += gliding ? 1 : 0;
+        const int changes = random.below(10) < (gliding ? 5 : 3) ? 1 + random.below(3) : 0;
+        if (changes > 0 && !gliding) resetAll(log);
+        for (int c = 0; c < changes; ++c) session.changeSetting(pair, twin, log);
+        if (!gliding && random.below(25) == 0) resetAll(log);
 
         const AkUInt16 valid = session.frames();
         AkUInt16 maxFrames = valid;
@@ -446,7 +518,7 @@ void runSession(unsigned seed, AkUInt32 sampleRate, int blocks)
         if (random.below(20) == 0 && valid > 0) maxFrames = static_cast<AkUInt16>(random.below(valid));  // more valid than room
 
         Fault fault = Fault::None;
-        switch (random.below(40)) {
+        switch (gliding ? 40 : random.below(40)) {
         case 0:
             fault = Fault::ScratchRefused;
             break;
@@ -465,18 +537,23 @@ void runSession(unsigned seed, AkUInt32 sampleRate, int blocks)
         hostkit::HostBlock samples(channels, maxFrames, valid);
         session.fill(samples);
         std::vector<float> expected = samples.samples();
+        hostkit::HostBlock twinSamples = samples;
 
         const bool changePending = pair.params->changeMask.any();
         const int frames = valid < maxFrames ? valid : maxFrames;
         int refused = -1;
         const std::size_t next = pair.session.allocator().requestCount();
+        const std::size_t twinNext = twin.allocator().requestCount();
         if (fault == Fault::ScratchRefused) {
-            pair.session.allocator().failRequest(next + static_cast<std::size_t>(random.below(2)));  // side or mid
+            const auto which = static_cast<std::size_t>(random.below(2));  // side or mid
+            pair.session.allocator().failRequest(next + which);
+            twin.allocator().failRequest(twinNext + which);
             log += " scratch refused";
         } else if (fault == Fault::BandObjectRefused && changePending) {
             // After the two scratch buffers come the band objects the change needs.
             refused = random.below(6);
             pair.session.allocator().failRequest(next + 2 + static_cast<std::size_t>(refused));
+            twin.allocator().failRequest(twinNext + 2 + static_cast<std::size_t>(refused));
             log += " band request " + std::to_string(refused) + " refused";
         }
 
@@ -485,16 +562,33 @@ void runSession(unsigned seed, AkUInt32 sampleRate, int blocks)
             // In the mode the effect runs its blocks in.
             const ScopedFlushToZero flushToZero;
             if (changePending) pair.reference->applyChanges(refused);
-            pair.reference->process(expected.data(), expected.data() + maxFrames, frames);
+            if (!gliding) pair.reference->process(expected.data(), expected.data() + maxFrames, frames);
         }
         pair.session.execute(samples);
         pair.session.allocator().stopFailing();
+        // A bad sample clears the memories it reached at the end of its
+        // block, so a block that holds one stays whole.
+        const bool cut = gliding && channels == 2 && valid <= maxFrames && valid > 1 && allFinite(twinSamples.samples());
+        if (cut) {
+            const auto first = static_cast<AkUInt16>(1 + random.below(valid - 1));
+            executeInTwo(twin, twinSamples, first);
+            log += " (the twin's block cut after " + std::to_string(first) + ")";
+        } else {
+            twin.execute(twinSamples);
+        }
+        twin.allocator().stopFailing();
 
         const std::string name = "seed " + std::to_string(seed) + ", rate " + std::to_string(sampleRate) + ", block " +
                                  std::to_string(block) + " (" + std::to_string(valid) + " of " +
                                  std::to_string(maxFrames) + " frames, " + std::to_string(channels) + " channels)" + log;
-        ASSERT_TRUE(sameSamples(samples.samples(), expected)) << name;
+        if (!gliding) {
+            ASSERT_TRUE(sameSamples(samples.samples(), expected)) << name;
+        }
+        ASSERT_TRUE(sameSamples(twinSamples.samples(), samples.samples())) << name << ", against the twin";
     }
+    EXPECT_GT(glidingBlocks, blocks / 10) << "seed " << seed;
+    twin.end();
+    EXPECT_EQ(twin.allocator().liveCount(), 0u);
 }
 
 TEST(FastPathIdentity, EffectMatchesTheBandsRunOneAfterAnother)

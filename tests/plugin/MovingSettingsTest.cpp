@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "tests/plugin/EffectTestSupport.h"
+#include "tests/support/GoldenCases.h"
+#include "tests/support/GoldenRender.h"
 
 namespace quorbel::test {
 namespace {
@@ -639,6 +641,69 @@ TEST(MovingSettings, EveryKindOfChangeGlidesOrFadesAsTheReferenceDoes)
                 std::printf("%-52s blocks of %4u: %6.1f dB\n", schedule.name, unsigned(blockFrames), db);
             }
         }
+    }
+}
+
+// The golden case of moving settings, whose samples tests/golden/ writes out,
+// through the library against a reference band for each of the four, run in
+// band order on the effect's mid and side: every kind of glide and fade,
+// changes arriving while bands move, bands on both signals at once.
+TEST(MovingSettings, TheMovingGoldenCaseSoundsAsTheReferenceDoes)
+{
+    ASSERT_NE(pluginRecord(), nullptr);
+    const BandIds ids[] = {kBand1, kBand2, kBand3, kBand4};
+    const auto kindOf = [](float code) {
+        const int type = static_cast<int>(code);
+        return type == 0 ? Kind::LowPass : type == 2 ? Kind::HighPass : type == 3 ? Kind::LowShelf : Kind::HighShelf;
+    };
+    for (const golden::MovingGoldenCase& golden : golden::movingGoldenCases()) {
+        ASSERT_EQ(golden.sampleRate, 48000u) << golden.name << ": the reference runs at 48 kHz";
+        Render effect;
+        std::vector<float> output;
+        golden::renderMovingGoldenCase(*pluginRecord(), golden, 64, &output);
+        // The defaults: every band on, on the side; band 1 a high shelf, band 4 a low shelf.
+        BandSetting settings[4] = {{true, true, Kind::HighShelf, 1000, 0, 1},
+                                   {true, true, Kind::Peaking, 1000, 0, 1},
+                                   {true, true, Kind::Peaking, 1000, 0, 1},
+                                   {true, true, Kind::LowShelf, 1000, 0, 1}};
+        const auto set = [&](const std::vector<std::pair<AkPluginParamID, float>>& changes) {
+            for (const auto& [id, value] : changes) {
+                for (int b = 0; b < 4; ++b) {
+                    BandSetting& s = settings[b];
+                    if (id == ids[b].enabled) s.on = value != 0.0f;
+                    if (id == ids[b].channel) s.side = value == 1.0f;
+                    if (id == ids[b].gain) s.gainDb = value;
+                    if (id == ids[b].frequency) s.frequencyHz = value;
+                    if (id == ids[b].q) s.q = value;
+                    if (id == ids[b].type) s.kind = kindOf(value);
+                }
+            }
+        };
+        ReferenceBand bands[4];
+        set(golden.changes);
+        for (int b = 0; b < 4; ++b) bands[b].change(settings[b], kRate);
+        const std::vector<float> input = golden::goldenSignal(golden.frames);
+        Render reference;
+        std::size_t move = 0;
+        for (std::size_t i = 0; i < golden.frames; ++i) {
+            if (move < golden.moves.size() && golden.moves[move].frame == i) {
+                set(golden.moves[move++].changes);
+                for (int b = 0; b < 4; ++b) {
+                    bands[b].heard();
+                    bands[b].change(settings[b], kRate);
+                }
+            }
+            const float l = input[2 * i], r = input[2 * i + 1];
+            double mid = (l + r) * kScale, side = (l - r) * kScale;
+            for (ReferenceBand& band : bands) band.step(mid, side);
+            reference.left.push_back(static_cast<float>((static_cast<float>(mid) + static_cast<float>(side)) * kScale));
+            reference.right.push_back(static_cast<float>((static_cast<float>(mid) - static_cast<float>(side)) * kScale));
+            effect.left.push_back(output[2 * i]);
+            effect.right.push_back(output[2 * i + 1]);
+        }
+        const double db = errorDb(effect, reference);
+        EXPECT_LT(db, -80.0) << golden.name;
+        if (std::getenv("QUORBEL_SWEEP_PRINT") != nullptr) std::printf("%-52s %6.1f dB\n", golden.name, db);
     }
 }
 

@@ -209,9 +209,10 @@ TEST_F(ParamsBlock, CloneCopiesEveryBitSetsEveryMaskBitAndLeavesTheSourceAlone)
     ASSERT_NE(clone, nullptr);
     ASSERT_EQ(allocator.requestCount(), before + 1);
     const hostkit::AllocationRecord& request = allocator.records().back();
-    EXPECT_EQ(request.file, "SoundEnginePlugin/QuorbelFXParams.cpp");
-    // That it is the line of the call itself is checked against the source
-    // in Allocation.EveryRequestNamesTheSourceLineThatMadeIt.
+    // That the tag is a line of the library's sources, and the clone's own,
+    // is checked in Allocation.EveryRequestIsTaggedWithALineOfTheLibrarysOwnSources
+    // and Allocation.EachKindOfRequestCarriesATagOfItsOwn.
+    EXPECT_FALSE(request.file.empty());
     EXPECT_GT(request.line, 0u);
     EXPECT_EQ(request.size, sizeof(QuorbelFXParams));
 

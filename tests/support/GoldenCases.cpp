@@ -71,6 +71,49 @@ const std::vector<GoldenCase>& goldenCases()
     return cases;
 }
 
+// Every kind of band gliding and fading, and changes arriving while bands
+// move, over 1024 frames: a glide of two octaves on a low pass (band 1) and
+// one of 15 dB on a bell (band 2); a bell switched off, gliding to 0 dB as
+// it fades out (band 3); a high pass turned low shelf, fading out and in
+// (band 4); a low pass moved from mid to side, fading out and in (band 1);
+// the bell switched on again, gliding in from 0 dB (band 3); a bell stepped
+// 2.3 octaves, gliding out and in again (band 2), its gain changed on the
+// way; a low pass switched off, fading out (band 1); a shelf's gain and a
+// bell's Q gliding (bands 4 and 3).
+// Recorded from the build of commit 2babac1; the moving-settings tests hold
+// the same schedule to their own reference of every band, run in band order.
+const std::vector<MovingGoldenCase>& movingGoldenCases()
+{
+    static const std::vector<MovingGoldenCase> cases = {
+        {"every kind of band gliding and fading",
+         48000,
+         {{B1Ch, kMid}, {B1Type, kLowPass}, {B1Freq, 8000}, {B2Ch, kMid}, {B2Gain, 6}, {B2Freq, 1000}, {B2Q, 1},
+          {B3Ch, kSide}, {B3Gain, -6}, {B3Freq, 4000}, {B3Q, 2}, {B4Ch, kSide}, {B4Type, kHighPass}, {B4Freq, 100}},
+         {{128, {{B1Freq, 2000}, {B2Gain, -9}}},
+          {256, {{B3On, 0}, {B4Type, kLowShelf}, {B4Gain, 6}}},
+          {384, {{B1Ch, kSide}}},
+          {512, {{B3On, 1}, {B2Freq, 200}}},
+          {640, {{B1On, 0}, {B4Gain, -6}}},
+          {704, {{B2Gain, 3}}},
+          {768, {{B3Q, 8}}}},
+         1024,
+         "moving-settings.txt",
+         0x1cb9870ece35114full},
+    };
+    return cases;
+}
+
+const char* goldenParamName(AkPluginParamID id)
+{
+    static const char* const names[] = {
+        "band1Enabled", "band1Channel", "band1GainDb", "band1FrequencyHz", "band1Type", "band1Q",
+        "band2Enabled", "band2Channel", "band2GainDb", "band2FrequencyHz", "band2Q",
+        "band3Enabled", "band3Channel", "band3GainDb", "band3FrequencyHz", "band3Q",
+        "band4Enabled", "band4Channel", "band4GainDb", "band4FrequencyHz", "band4Type", "band4Q",
+    };
+    return id < sizeof names / sizeof names[0] ? names[id] : "?";
+}
+
 std::vector<float> goldenSignal(std::size_t frames)
 {
     // xorshift64*, seeded; the top 24 bits give a sample on a grid of 2^-24.

@@ -21,6 +21,34 @@ struct GoldenCase {
     std::uint64_t hash;  // FNV-1a of the output's bits, frame by frame, left then right
 };
 
+// Settings that move while the signal runs. The case's changes are sent
+// before the effect's Init and take effect at once; each move's changes are
+// sent before the block that starts at its frame, and glide or fade from
+// there. The blocks are cut at the moves' frames, and a glide cut into
+// blocks sounds as one block, so the output does not depend on the block
+// size either.
+struct GoldenMove {
+    std::size_t frame;
+    std::vector<std::pair<AkPluginParamID, float>> changes;
+};
+
+struct MovingGoldenCase {
+    const char* name;
+    AkUInt32 sampleRate;
+    std::vector<std::pair<AkPluginParamID, float>> changes;
+    std::vector<GoldenMove> moves;
+    std::size_t frames;
+    // The file beside this table (tests/golden/) that writes out the case's
+    // schedule and every sample it gives, as text; null for none.
+    const char* samplesFile;
+    std::uint64_t hash;
+};
+
+const std::vector<MovingGoldenCase>& movingGoldenCases();
+
+// A setting's name, as the tools and presets write it ("band2GainDb").
+const char* goldenParamName(AkPluginParamID id);
+
 // Block sizes (uMaxFrames) each case renders at; with settings that never
 // change, the output does not depend on them.
 inline constexpr AkUInt16 kGoldenBlockSizes[] = {1, 64, 1024};

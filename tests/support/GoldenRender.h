@@ -17,4 +17,9 @@ namespace quorbel::golden {
 std::uint64_t renderGoldenCase(const AK::PluginRegistration& record, const GoldenCase& golden, AkUInt16 blockSize,
                                std::vector<float>* output = nullptr);
 
+// The same for a case whose settings move: its blocks of `blockSize` frames
+// cut at each move's frame, the move's changes sent before that block.
+std::uint64_t renderMovingGoldenCase(const AK::PluginRegistration& record, const MovingGoldenCase& golden,
+                                     AkUInt16 blockSize, std::vector<float>* output = nullptr);
+
 }  // namespace quorbel::golden

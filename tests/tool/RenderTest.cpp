@@ -3,10 +3,14 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/tool/DirectRender.h"
 #include "tests/tool/HandBuiltBlocks.h"
@@ -206,6 +210,49 @@ TEST(Render, AudioPastThePlainWavLimitIsWrittenAsRf64)
         ASSERT_EQ(again.exitCode, 0) << what << ": " << again.err;
         EXPECT_EQ(readAudio(folder.file("again.wav")).frames(), kRf64Frames) << what;
     }
+}
+
+// An input whose length is not known until it ends (Ogg Vorbis read from a
+// FIFO, which libsndfile cannot measure ahead) is written as RF64 while it
+// renders and ends as a plain WAV, since it stayed small; the tool says so
+// and the samples are those of the same file read with its length known.
+TEST(Render, AnInputOfUnknownLengthEndsAsAPlainWav)
+{
+    ScratchFolder folder;
+    writeAudio(folder.file("known.ogg"), testAudio(2, 3001), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    const std::string bytes = readText(folder.file("known.ogg"));
+    ASSERT_EQ(mkfifo(folder.file("in.ogg").c_str(), 0644), 0);
+    std::thread feeder([&] {
+        const int fifo = open(folder.file("in.ogg").c_str(), O_WRONLY);
+        if (fifo < 0) return;
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t wrote = write(fifo, bytes.data() + done, bytes.size() - done);
+            if (wrote <= 0) break;
+            done += static_cast<std::size_t>(wrote);
+        }
+        close(fifo);
+    });
+    const ToolResult run = runQuorbel({"render", folder.file("in.ogg"), folder.file("out.wav"), "--set",
+                                       "band2GainDb=5", "--block-size", "256"});
+    // A tool that never opened the FIFO leaves the feeder waiting for a reader.
+    const int unblock = open(folder.file("in.ogg").c_str(), O_RDONLY | O_NONBLOCK);
+    feeder.join();
+    if (unblock >= 0) close(unblock);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("RF64"), std::string::npos) << run.out;
+    // libsndfile's downgrade keeps the extensible format header.
+    EXPECT_EQ(readText(folder.file("out.wav")).substr(0, 4), "RIFF");
+    const int format = fileFormat(folder.file("out.wav"));
+    EXPECT_TRUE((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV || (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX)
+        << std::hex << format;
+    EXPECT_EQ(format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT) << std::hex << format;
+
+    const ToolResult known = runQuorbel({"render", folder.file("known.ogg"), folder.file("known.wav"), "--set",
+                                         "band2GainDb=5", "--block-size", "256"});
+    ASSERT_EQ(known.exitCode, 0) << known.err;
+    const Audio expected = readAudio(folder.file("known.wav"));
+    EXPECT_GT(expected.frames(), 3000u);
+    expectSameBits(readAudio(folder.file("out.wav")), expected, "unknown length");
 }
 
 }  // namespace

@@ -63,6 +63,34 @@ bool render(const quorbel::golden::GoldenCase& golden, AkUInt16 blockSize)
     return !session.hasProblems();
 }
 
+// A case whose settings move, as the native golden test renders it: the
+// blocks cut at each move's frame, its changes sent before that block.
+bool renderMoving(const quorbel::golden::MovingGoldenCase& golden, AkUInt16 blockSize)
+{
+    static const quorbel::tool::QuorbelPlugin plugin = quorbel::tool::QuorbelPlugin::linked(g_pAKPluginList);
+    quorbel::hostkit::HostSession session(&plugin.record());
+    session.makeParams();
+    for (const auto& [id, value] : golden.changes) session.set(id, value);
+    session.makeEffect(golden.sampleRate, 2);
+    output() = quorbel::golden::goldenSignal(golden.frames);
+    std::size_t done = 0;
+    for (std::size_t move = 0; move <= golden.moves.size(); ++move) {
+        const std::size_t until = move < golden.moves.size() ? golden.moves[move].frame : golden.frames;
+        session.executeInterleaved(output().data() + 2 * done, until - done, blockSize);
+        done = until;
+        if (move == golden.moves.size()) break;
+        for (const auto& [id, value] : golden.moves[move].changes) session.set(id, value);
+    }
+    session.end();
+    return !session.hasProblems();
+}
+
+const quorbel::golden::MovingGoldenCase* movingCase(int index)
+{
+    const auto& cases = quorbel::golden::movingGoldenCases();
+    return index >= 0 && index < static_cast<int>(cases.size()) ? &cases[static_cast<std::size_t>(index)] : nullptr;
+}
+
 const quorbel::golden::GoldenCase* goldenCase(int index)
 {
     const auto& cases = quorbel::golden::goldenCases();
@@ -131,6 +159,34 @@ EMSCRIPTEN_KEEPALIVE const char* golden_case_render(int index, int blockSize)
 }
 
 EMSCRIPTEN_KEEPALIVE const float* golden_output() { return output().data(); }
+
+// The cases whose settings move.
+EMSCRIPTEN_KEEPALIVE int golden_moving_case_count()
+{
+    return static_cast<int>(quorbel::golden::movingGoldenCases().size());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* golden_moving_case_name(int index)
+{
+    const auto* golden = movingCase(index);
+    return golden ? golden->name : "";
+}
+
+EMSCRIPTEN_KEEPALIVE const char* golden_moving_case_recorded_hash(int index)
+{
+    const auto* golden = movingCase(index);
+    return (text() = golden ? hex(golden->hash) : "").c_str();
+}
+
+// Renders a moving case; its hash, or an empty text when the plug-in refused.
+EMSCRIPTEN_KEEPALIVE const char* golden_moving_case_render(int index, int blockSize)
+{
+    const auto* golden = movingCase(index);
+    if (golden == nullptr || !renderMoving(*golden, static_cast<AkUInt16>(blockSize))) return (text() = "").c_str();
+    quorbel::golden::OutputHash hash;
+    for (const float sample : output()) hash.add(sample);
+    return (text() = hex(hash.value())).c_str();
+}
 
 // The golden signal, interleaved stereo, kGoldenFrames frames.
 EMSCRIPTEN_KEEPALIVE const float* golden_signal()

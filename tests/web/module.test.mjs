@@ -63,6 +63,17 @@ test('the golden table through the wasm plug-in gives the hashes recorded from t
   }
 });
 
+test('the golden cases whose settings move give the native build\'s hashes through the wasm plug-in, bit for bit', () => {
+  assert.ok(g.golden_moving_case_count() > 0);
+  for (let i = 0; i < g.golden_moving_case_count(); i++) {
+    const name = gText(g.golden_moving_case_name(i));
+    const recorded = gText(g.golden_moving_case_recorded_hash(i));
+    for (const blockSize of [1, 16, 64, 1024]) {
+      assert.equal(gText(g.golden_moving_case_render(i, blockSize)), recorded, `${name}, blocks of ${blockSize} frames`);
+    }
+  }
+});
+
 // Frames start .. start + count - 1 of the golden signal through one block
 // of `effect`, into the same frames of the interleaved `output`.
 function processBlock(effect, output, start, count) {
