@@ -30,6 +30,7 @@ inline constexpr std::uint32_t kPortCount = kParamCount + 4;
 using plugins::bandOf;
 using plugins::ControlKind;
 using plugins::controlKind;
+using plugins::controlName;
 using plugins::ControlRange;
 using plugins::controlRange;
 

@@ -66,27 +66,6 @@ std::string number(float value)
     return text;
 }
 
-// "band2GainDb" -> "Band 2 gain", for a DAW's generic editor.
-std::string portName(const ParamInfo& param)
-{
-    const std::string band = "Band " + std::to_string(bandOf(param));
-    switch (controlKind(param)) {
-    case ControlKind::Toggle:
-        return band + " on";
-    case ControlKind::Channel:
-        return band + " channel";
-    case ControlKind::FilterType:
-        return band + " type";
-    case ControlKind::Frequency:
-        return band + " frequency";
-    case ControlKind::Gain:
-        return band + " gain";
-    case ControlKind::Q:
-        return band + " Q";
-    }
-    return band;
-}
-
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The lines of a port's description, indented into its brackets.
@@ -116,7 +95,7 @@ std::string controlPort(const ParamInfo& param)
     port << "    a lv2:InputPort, lv2:ControlPort ;\n"
          << "    lv2:index " << param.id << " ;\n"
          << "    lv2:symbol " << quoted(param.name) << " ;\n"
-         << "    lv2:name " << quoted(portName(param)) << " ;\n"
+         << "    lv2:name " << quoted(controlName(param)) << " ;\n"
          << "    pg:group <" << groupUri(bandOf(param)) << "> ;\n"
          << "    lv2:default " << number(param.defaultValue) << " ;\n"
          << "    lv2:minimum " << number(range.minimum) << " ;\n"

@@ -22,26 +22,12 @@ namespace {
 
 const char* const kProgramNames[kProgramCount] = {"Defaults", "Showcase (quorbel demo)"};
 
-// "band2GainDb" -> "Band 2 gain", for a host's generic editor.
+// The control's name; the Butterworth bands' shapes have no Q, which the
+// table keeps as a setting, so theirs says it is unused.
 std::string parameterName(const ParamInfo& param)
 {
-    const std::string band = "Band " + std::to_string(bandOf(param));
-    switch (controlKind(param)) {
-    case ControlKind::Toggle:
-        return band + " on";
-    case ControlKind::Channel:
-        return band + " channel";
-    case ControlKind::FilterType:
-        return band + " type";
-    case ControlKind::Frequency:
-        return band + " frequency";
-    case ControlKind::Gain:
-        return band + " gain";
-    case ControlKind::Q:
-        // The Butterworth bands' shapes have no Q: the table keeps the setting.
-        return band + (bandOf(param) == 1 || bandOf(param) == 4 ? " Q (unused)" : " Q");
-    }
-    return band;
+    const bool unusedQ = controlKind(param) == ControlKind::Q && (bandOf(param) == 1 || bandOf(param) == 4);
+    return controlName(param) + (unusedQ ? " (unused)" : "");
 }
 
 const char* unitOf(ControlKind kind)

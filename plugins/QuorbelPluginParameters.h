@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "SoundEnginePlugin/QuorbelFXParamTable.h"
 
@@ -89,6 +90,27 @@ constexpr ControlRange controlRange(ControlKind kind)
         return {0.1f, 10.0f};
     }
     return {0.0f, 1.0f};
+}
+
+// "band2GainDb" -> "Band 2 gain", the name a host's generic editor shows.
+inline std::string controlName(const ParamInfo& param)
+{
+    const std::string band = "Band " + std::to_string(bandOf(param));
+    switch (controlKind(param)) {
+    case ControlKind::Toggle:
+        return band + " on";
+    case ControlKind::Channel:
+        return band + " channel";
+    case ControlKind::FilterType:
+        return band + " type";
+    case ControlKind::Frequency:
+        return band + " frequency";
+    case ControlKind::Gain:
+        return band + " gain";
+    case ControlKind::Q:
+        return band + " Q";
+    }
+    return band;
 }
 
 // What the effect is given for a control's value: the channel and the type
