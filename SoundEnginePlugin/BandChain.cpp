@@ -21,9 +21,14 @@
 #include <type_traits>
 #include <utility>
 
-#include "SoundEnginePlugin/BandKernelSets.h"
+#include "SoundEnginePlugin/ButterworthHistory.h"
 #include "SoundEnginePlugin/LinkedBandChain.h"
 #include "SoundEnginePlugin/PathDesigns.h"
+#include "SoundEnginePlugin/PeakingSection.h"
+#include "SoundEnginePlugin/RestingBands.h"
+#include "SoundEnginePlugin/SectionPair.h"
+#include "filters/ChannelState.h"
+#include "filters/SosStage.h"
 
 namespace quorbel {
 
@@ -42,203 +47,180 @@ constexpr int stageOf(unsigned running, int band)
     return stage;
 }
 
-template <int Band, class Kernels>
-[[gnu::always_inline]] inline auto& kernelOf(Kernels& kernels)
+using AllBands = std::make_integer_sequence<int, kBandCount>;
+
+// The first two bands of a kind share a vector when both run.
+template <unsigned Running, BandKind Kind>
+constexpr bool kPaired = countOf(Kind) >= 2 && BandChain::runsIn(Running, nthOf(Kind, 0)) &&
+                         BandChain::runsIn(Running, nthOf(Kind, 1));
+
+template <unsigned Running, int Band>
+[[gnu::always_inline]] inline float& sampleOf(RestingBands& bands, int step)
 {
-    if constexpr (Band == 0) {
-        return kernels.band1;
-    } else if constexpr (Band == 1) {
-        return kernels.band2;
-    } else if constexpr (Band == 2) {
-        return kernels.band3;
-    } else {
-        return kernels.band4;
-    }
+    return bands.buffers[Band][step - stageOf(Running, Band) * kSkew];
 }
 
-template <unsigned Running, int Band, class Kernels>
-[[gnu::always_inline]] inline float& sampleOf(Kernels& kernels, int step)
-{
-    return kernels.buffers[Band][step - stageOf(Running, Band) * kSkew];
-}
-
-template <unsigned Running, int Band, class Kernels>
-[[gnu::always_inline]] inline void stepBand(Kernels& kernels, int step)
+template <unsigned Running, int Band>
+[[gnu::always_inline]] inline void stepBand(RestingBands& bands, int step)
 {
     if constexpr (BandChain::runsIn(Running, Band)) {
-        float& sample = sampleOf<Running, Band>(kernels, step);
-        sample = kernelOf<Band>(kernels).step(sample);
+        float& sample = sampleOf<Running, Band>(bands, step);
+        sample = bands.section<Band>().stepSample(sample);
     }
 }
 
 // Where the skew reaches past either end of the block, a band works only
 // when its sample lies inside it.
-template <unsigned Running, int Band, class Kernels>
-[[gnu::always_inline]] inline void stepBandAtEdge(Kernels& kernels, int step, int count)
+template <unsigned Running, int... Band>
+[[gnu::always_inline]] inline void edgeStep(RestingBands& bands, int step, int count,
+                                            std::integer_sequence<int, Band...>)
 {
-    const int index = step - stageOf(Running, Band) * kSkew;
-    if (index >= 0 && index < count) stepBand<Running, Band>(kernels, step);
-}
-
-template <unsigned Running, class Kernels>
-[[gnu::always_inline]] inline void edgeStep(Kernels& kernels, int step, int count)
-{
-    stepBandAtEdge<Running, 0>(kernels, step, count);
-    stepBandAtEdge<Running, 1>(kernels, step, count);
-    stepBandAtEdge<Running, 2>(kernels, step, count);
-    stepBandAtEdge<Running, 3>(kernels, step, count);
+    const auto atEdge = [&](auto band) {
+        constexpr int b = decltype(band)::value;
+        const int index = step - stageOf(Running, b) * kSkew;
+        if (index >= 0 && index < count) stepBand<Running, b>(bands, step);
+    };
+    (atEdge(std::integral_constant<int, Band>{}), ...);
 }
 
 // The first `lag` steps of a block that holds at least `lag` samples: a band
 // works from the step that brings its first sample on, which for each step
 // is known when compiling, so the steps run without a test.
-template <unsigned Running, int Band, int Step, class Kernels>
-[[gnu::always_inline]] inline void stepIfStarted(Kernels& kernels)
+template <unsigned Running, int Step, int... Band>
+[[gnu::always_inline]] inline void startingStep(RestingBands& bands, std::integer_sequence<int, Band...>)
 {
-    if constexpr (BandChain::runsIn(Running, Band) && Step >= stageOf(Running, Band) * kSkew) {
-        stepBand<Running, Band>(kernels, Step);
-    }
+    const auto ifStarted = [&](auto band) {
+        constexpr int b = decltype(band)::value;
+        if constexpr (BandChain::runsIn(Running, b) && Step >= stageOf(Running, b) * kSkew) {
+            stepBand<Running, b>(bands, Step);
+        }
+    };
+    (ifStarted(std::integral_constant<int, Band>{}), ...);
 }
 
-template <unsigned Running, int Step, class Kernels>
-[[gnu::always_inline]] inline void startingStep(Kernels& kernels)
+template <unsigned Running, int... Steps>
+[[gnu::always_inline]] inline void startingSteps(RestingBands& bands, std::integer_sequence<int, Steps...>)
 {
-    stepIfStarted<Running, 0, Step>(kernels);
-    stepIfStarted<Running, 1, Step>(kernels);
-    stepIfStarted<Running, 2, Step>(kernels);
-    stepIfStarted<Running, 3, Step>(kernels);
-}
-
-template <unsigned Running, class Kernels, int... Steps>
-[[gnu::always_inline]] inline void startingSteps(Kernels& kernels, std::integer_sequence<int, Steps...>)
-{
-    (startingStep<Running, Steps>(kernels), ...);
+    (startingStep<Running, Steps>(bands, AllBands{}), ...);
 }
 
 // And the `lag` steps after the last full one: step count + Beyond, in which
 // a band still works while its samples last.
-template <unsigned Running, int Band, int Beyond, class Kernels>
-[[gnu::always_inline]] inline void stepIfUnfinished(Kernels& kernels, int count)
+template <unsigned Running, int Beyond, int... Band>
+[[gnu::always_inline]] inline void finishingStep(RestingBands& bands, int count, std::integer_sequence<int, Band...>)
 {
-    if constexpr (BandChain::runsIn(Running, Band) && Beyond < stageOf(Running, Band) * kSkew) {
-        stepBand<Running, Band>(kernels, count + Beyond);
-    }
+    const auto ifUnfinished = [&](auto band) {
+        constexpr int b = decltype(band)::value;
+        if constexpr (BandChain::runsIn(Running, b) && Beyond < stageOf(Running, b) * kSkew) {
+            stepBand<Running, b>(bands, count + Beyond);
+        }
+    };
+    (ifUnfinished(std::integral_constant<int, Band>{}), ...);
 }
 
-template <unsigned Running, int Beyond, class Kernels>
-[[gnu::always_inline]] inline void finishingStep(Kernels& kernels, int count)
-{
-    stepIfUnfinished<Running, 0, Beyond>(kernels, count);
-    stepIfUnfinished<Running, 1, Beyond>(kernels, count);
-    stepIfUnfinished<Running, 2, Beyond>(kernels, count);
-    stepIfUnfinished<Running, 3, Beyond>(kernels, count);
-}
-
-template <unsigned Running, class Kernels, int... Beyond>
-[[gnu::always_inline]] inline void finishingSteps(Kernels& kernels, [[maybe_unused]] int count,
+template <unsigned Running, int... Beyond>
+[[gnu::always_inline]] inline void finishingSteps(RestingBands& bands, [[maybe_unused]] int count,
                                                   std::integer_sequence<int, Beyond...>)
 {
-    (finishingStep<Running, Beyond>(kernels, count), ...);
+    (finishingStep<Running, Beyond>(bands, count, AllBands{}), ...);
+}
+
+// The pair of a kind's first two bands, when both run; otherwise nothing.
+template <unsigned Running, BandKind Kind, class Pair>
+struct MaybePair {
+    explicit MaybePair(RestingBands&) {}
+    void store(RestingBands&) const {}
+};
+template <unsigned Running, BandKind Kind, class Pair>
+struct PairOf {
+    static constexpr int kFirst = nthOf(Kind, 0);
+    static constexpr int kSecond = nthOf(Kind, 1);
+    Pair pair;
+    explicit PairOf(RestingBands& bands) : pair(Pair::of(bands.section<kFirst>(), bands.section<kSecond>())) {}
+    void store(RestingBands& bands) const { pair.store(bands.section<kFirst>(), bands.section<kSecond>()); }
+};
+template <unsigned Running, BandKind Kind, class Pair>
+using PairIfBoth = std::conditional_t<kPaired<Running, Kind>, PairOf<Running, Kind, Pair>, MaybePair<Running, Kind, Pair>>;
+
+// One step in the middle: each band in table order, a pair where its first
+// band comes.
+template <unsigned Running, class Butterworth, class Bells, int... Band>
+[[gnu::always_inline]] inline void fullStep(RestingBands& bands, Butterworth& butterworth, Bells& bells, int step,
+                                            std::integer_sequence<int, Band...>)
+{
+    const auto one = [&](auto band) {
+        constexpr int b = decltype(band)::value;
+        constexpr BandKind kind = kindOf(b);
+        if constexpr (kPaired<Running, kind> && b == nthOf(kind, 0)) {
+            constexpr int second = nthOf(kind, 1);
+            if constexpr (kind == BandKind::Butterworth) {
+                butterworth.pair.step(sampleOf<Running, b>(bands, step), sampleOf<Running, second>(bands, step));
+            } else {
+                bells.pair.step(sampleOf<Running, b>(bands, step), sampleOf<Running, second>(bands, step));
+            }
+        } else if constexpr (!(kPaired<Running, kind> && b == nthOf(kind, 1))) {
+            stepBand<Running, b>(bands, step);
+        }
+    };
+    (one(std::integral_constant<int, Band>{}), ...);
 }
 
 // The steps from `first` to `last` - 1, in which every running band has its
 // sample inside the block. Four steps a round: a Butterworth band's memory
 // moves one place a step, so that after four its values are back in the
 // registers they started in.
-template <unsigned Running, class Set>
-[[gnu::always_inline]] inline void fullSteps(Kernels<Set>& kernels, int first, int last)
+template <unsigned Running>
+[[gnu::always_inline]] inline void fullSteps(RestingBands& bands, int first, int last)
 {
-    constexpr bool pairButterworth = BandChain::runsIn(Running, 0) && BandChain::runsIn(Running, 3);
-    constexpr bool pairPeaking = BandChain::runsIn(Running, 1) && BandChain::runsIn(Running, 2);
-    if constexpr (pairButterworth && pairPeaking) {
-        typename Set::ButterworthPair butterworth = Set::ButterworthPair::of(kernels.band1, kernels.band4);
-        typename Set::PeakingPair peaking = Set::PeakingPair::of(kernels.band2, kernels.band3);
+    PairIfBoth<Running, BandKind::Butterworth, ButterworthPair> butterworth(bands);
+    PairIfBoth<Running, BandKind::Bell, BellPair> bells(bands);
 #pragma GCC unroll 4
-        for (int step = first; step < last; ++step) {
-            butterworth.step(sampleOf<Running, 0>(kernels, step), sampleOf<Running, 3>(kernels, step));
-            peaking.step(sampleOf<Running, 1>(kernels, step), sampleOf<Running, 2>(kernels, step));
-        }
-        butterworth.store(kernels.band1, kernels.band4);
-        peaking.store(kernels.band2, kernels.band3);
-    } else if constexpr (pairButterworth) {
-        typename Set::ButterworthPair butterworth = Set::ButterworthPair::of(kernels.band1, kernels.band4);
-#pragma GCC unroll 4
-        for (int step = first; step < last; ++step) {
-            butterworth.step(sampleOf<Running, 0>(kernels, step), sampleOf<Running, 3>(kernels, step));
-            stepBand<Running, 1>(kernels, step);
-            stepBand<Running, 2>(kernels, step);
-        }
-        butterworth.store(kernels.band1, kernels.band4);
-    } else if constexpr (pairPeaking) {
-        typename Set::PeakingPair peaking = Set::PeakingPair::of(kernels.band2, kernels.band3);
-#pragma GCC unroll 4
-        for (int step = first; step < last; ++step) {
-            stepBand<Running, 0>(kernels, step);
-            peaking.step(sampleOf<Running, 1>(kernels, step), sampleOf<Running, 2>(kernels, step));
-            stepBand<Running, 3>(kernels, step);
-        }
-        peaking.store(kernels.band2, kernels.band3);
-    } else {
-#pragma GCC unroll 4
-        for (int step = first; step < last; ++step) {
-            stepBand<Running, 0>(kernels, step);
-            stepBand<Running, 1>(kernels, step);
-            stepBand<Running, 2>(kernels, step);
-            stepBand<Running, 3>(kernels, step);
-        }
-    }
+    for (int step = first; step < last; ++step) fullStep<Running>(bands, butterworth, bells, step, AllBands{});
+    butterworth.store(bands);
+    bells.store(bands);
 }
 
-template <unsigned Running, class Set>
-void runSkewed(Kernels<Set>& kernels, int count)
+template <unsigned Running>
+void runSkewed(RestingBands& bands, int count)
 {
     // The empty set of bands, never run, has no lag either.
-    constexpr int lag = Running == 0 ? 0 : (stageOf(Running, BandChain::kBandCount) - 1) * kSkew;
+    constexpr int lag = Running == 0 ? 0 : (stageOf(Running, kBandCount) - 1) * kSkew;
     if (count >= lag) {
-        startingSteps<Running>(kernels, std::make_integer_sequence<int, lag>{});
-        fullSteps<Running>(kernels, lag, count);
-        finishingSteps<Running>(kernels, count, std::make_integer_sequence<int, lag>{});
+        startingSteps<Running>(bands, std::make_integer_sequence<int, lag>{});
+        fullSteps<Running>(bands, lag, count);
+        finishingSteps<Running>(bands, count, std::make_integer_sequence<int, lag>{});
     } else {
         // A stretch shorter than the skew: every step tests which bands have
         // a sample inside it.
-        for (int step = 0; step < count + lag; ++step) edgeStep<Running>(kernels, step, count);
+        for (int step = 0; step < count + lag; ++step) edgeStep<Running>(bands, step, count, AllBands{});
     }
 }
 
-template <class Set>
-using Runner = void (*)(Kernels<Set>&, int);
+using Runner = void (*)(RestingBands&, int);
 
-template <class Set, unsigned... Running>
-constexpr std::array<Runner<Set>, sizeof...(Running)> runnersFor(std::integer_sequence<unsigned, Running...>)
+template <unsigned... Running>
+constexpr std::array<Runner, sizeof...(Running)> runnersFor(std::integer_sequence<unsigned, Running...>)
 {
-    return {&runSkewed<Running, Set>...};
+    return {&runSkewed<Running>...};
 }
 
 // One loop for each set of running bands at rest; the empty set is never run.
-using BandSets = std::make_integer_sequence<unsigned, 1u << BandChain::kBandCount>;
-constexpr auto kRunnersAtRest = runnersFor<AtRest>(BandSets{});
+constexpr auto kRunnersAtRest = runnersFor(std::make_integer_sequence<unsigned, kAllBands + 1>{});
 
-// One band alone over a stretch of its buffer.
-template <class Kernel>
-void runAlone(Kernel& kernel, float* samples, int count)
+// One band alone over a stretch of its buffer, at rest or moving.
+template <class Section>
+void runResting(Section& section, float* samples, int count)
 {
-    Kernel k = kernel;
-    for (int i = 0; i < count; ++i) samples[i] = k.step(samples[i]);
-    kernel = k;
+    Section s = section;
+    for (int i = 0; i < count; ++i) samples[i] = s.stepSample(samples[i]);
+    section = s;
 }
-
-template <class Kernel, typename T>
-SectionCoefficients<T> coefficientsOf(const Kernel& k)
+template <bool Fading, typename T>
+void runMovingAlone(MovingSection<T>& section, float* samples, int count)
 {
-    return {k.b0, k.b1, k.b2, k.a1, k.a2};
-}
-
-// The coefficients of a design in double, whatever the band's precision.
-template <class Kernel>
-SectionCoefficients<double> designOf(const Kernel& k)
-{
-    return {static_cast<double>(k.b0), static_cast<double>(k.b1), static_cast<double>(k.b2),
-            static_cast<double>(k.a1), static_cast<double>(k.a2)};
+    MovingSection<T> s = section;
+    for (int i = 0; i < count; ++i) samples[i] = s.template stepSample<Fading>(samples[i]);
+    section = s;
 }
 
 template <typename T>
@@ -262,38 +244,19 @@ Line minus(const Line& a, const Line& b) { return {a.b0 - b.b0, a.b1 - b.b1, a.b
 Line times(const Line& a, double s) { return {a.b0 * s, a.b1 * s, a.b2 * s, a.a1 * s, a.a2 * s}; }
 double dot(const Line& a, const Line& b) { return a.b0 * b.b0 + a.b1 * b.b1 + a.b2 * b.b2 + a.a1 * b.a1 + a.a2 * b.a2; }
 
-// Band `band`'s kernel at rest and its gliding section, to `visit`.
-template <class Visit>
-void visitBand(BandChain& chain, int band, Visit&& visit)
-{
-    switch (band) {
-    case 0:
-        visit(chain.band1, chain.gliding1);
-        break;
-    case 1:
-        visit(chain.band2, chain.gliding2);
-        break;
-    case 2:
-        visit(chain.band3, chain.gliding3);
-        break;
-    default:
-        visit(chain.band4, chain.gliding4);
-        break;
-    }
-}
+// A moving section takes its history from the band at rest.
+void takeHistoryFrom(ChainBand<BandKind::Butterworth>& band) { band.moving.history = historyOf(band.rest); }
+void takeHistoryFrom(ChainBand<BandKind::Bell>& band) { band.moving.history = band.rest.memory; }
 
-// A gliding section takes its history from the band at rest.
-void takeHistoryFrom(GlidingButterworth& g, const ButterworthKernel& rest)
+// A design's coefficients by name, in the band's precision.
+SectionCoefficients<double> coefficientsOf(const filters::SosStage& s) { return {s.b0, s.b1, s.b2, s.a1, s.a2}; }
+SectionCoefficients<float> coefficientsOf(const PeakingSection& s) { return {s.b0, s.b1, s.b2, s.a1, s.a2}; }
+
+// The kind of band a design is for.
+template <class Design>
+constexpr BandKind kindFor()
 {
-    g.setHistory(rest.history());
-    g.bias = rest.bias;
-}
-void takeHistoryFrom(GlidingPeaking& g, const PeakingKernel& rest)
-{
-    g.x1 = rest.x1;
-    g.x2 = rest.x2;
-    g.y1 = rest.y1;
-    g.y2 = rest.y2;
+    return std::is_same_v<Design, filters::SosStage> ? BandKind::Butterworth : BandKind::Bell;
 }
 
 template <typename T>
@@ -301,11 +264,23 @@ bool sameValue(T a, T b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
-template <class Kernel, class Design>
-bool sameDesign(const Kernel& k, const Design& d)
+template <typename T>
+bool sameDesign(const SectionCoefficients<T>& a, const SectionCoefficients<T>& b)
 {
-    return sameValue(k.b0, d.b0) && sameValue(k.b1, d.b1) && sameValue(k.b2, d.b2) && sameValue(k.a1, d.a1) &&
-           sameValue(k.a2, d.a2);
+    return sameValue(a.b0, b.b0) && sameValue(a.b1, b.b1) && sameValue(a.b2, b.b2) && sameValue(a.a1, b.a1) &&
+           sameValue(a.a2, b.a2);
+}
+
+template <std::size_t... Band>
+RestingBands restingBandsOf(const ChainBands& bands, const std::array<float*, kBandCount>& buffers, int first,
+                            std::index_sequence<Band...>)
+{
+    return {{std::get<Band>(bands).rest...}, {(buffers[Band] + first)...}};
+}
+template <std::size_t... Band>
+void storeResting(ChainBands& bands, const RestingBands& resting, std::index_sequence<Band...>)
+{
+    ((std::get<Band>(bands).rest = std::get<Band>(resting.sections)), ...);
 }
 
 }  // namespace
@@ -330,7 +305,7 @@ struct BandChain::Now {
 BandChain::Now BandChain::still(int band, double wet)
 {
     Now now{{}, {}, wet, 0.0, points[static_cast<std::size_t>(band)], true};
-    visitBand(*this, band, [&now](const auto& rest, auto&) { now.coefficients = designOf(rest); });
+    visitBand(bands, band, [&now](const auto& b) { now.coefficients = widened(b.rest.c); });
     return now;
 }
 
@@ -340,23 +315,23 @@ BandChain::Now BandChain::enterMotion(int band)
     if (!has(moving, band)) {
         moving |= 1u << band;
         const Now now = still(band, 1.0);
-        visitBand(*this, band, [](const auto& rest, auto& g) {
-            using T = decltype(g.steps);
-            g.holdAt(coefficientsOf<std::decay_t<decltype(rest)>, T>(rest), T(1));
-            takeHistoryFrom(g, rest);
+        visitBand(bands, band, [](auto& b) {
+            b.moving.holdAt(b.rest.c, 1);
+            takeHistoryFrom(b);
         });
         return now;
     }
     const Motion& m = motions[index];
     Now now{};
     now.still = false;
-    visitBand(*this, band, [&](const auto&, const auto& g) {
-        const double t = static_cast<double>(g.steps) * static_cast<double>(g.perStep);
-        const double speed = m.weight.slopeAt(t) * static_cast<double>(g.perStep);
+    visitBand(bands, band, [&](const auto& b) {
+        const auto& g = b.moving;
+        const double t = static_cast<double>(g.glide.samples) * static_cast<double>(g.glide.perSample);
+        const double speed = m.weight.slopeAt(t) * static_cast<double>(g.glide.perSample);
         now.coefficients = widened(g.now());
-        now.velocity = times(widened(g.delta), speed);
-        now.wet = static_cast<double>(g.wetNow());
-        now.wetVelocity = static_cast<double>(g.wetDelta) * speed;
+        now.velocity = times(widened(g.glide.step), speed);
+        now.wet = static_cast<double>(g.shareNow());
+        now.wetVelocity = static_cast<double>(g.fade.step) * speed;
         now.point = DesignPoint::between(m.from, m.to, m.weight.at(t));
     });
     return now;
@@ -372,7 +347,7 @@ SectionCoefficients<double> BandChain::designOnPath(int band, int k) const
     if (k >= m.designs) return end;
     const double s = static_cast<double>(k) / m.designs;
     const DesignPoint at = DesignPoint::between(m.from, m.to, s);
-    if (band == 0 || band == 3) {
+    if (kindOf(band) == BandKind::Butterworth) {
         SectionCoefficients<double> design{};
         if (butterworthSectionAt(at, design)) return design;
     } else {
@@ -408,20 +383,20 @@ void BandChain::startMotion(int band, const Now& now, double wet, int length, in
                              (dot(direction, direction) + wetDirection * wetDirection);
         m.weight.slope = slope > 0.0 ? std::min(slope, GlideWeight::kSteepest) : 0.0;
     }
-    visitBand(*this, band, [&](const auto&, auto& g) {
-        using T = decltype(g.steps);
-        g.steps = T(0);
-        g.perStep = static_cast<T>(1.0 / length);
+    visitBand(bands, band, [&](auto& b) {
+        using T = typename std::decay_t<decltype(b)>::Value;
+        SectionGlide<T>& g = b.moving.glide;
+        g.samples = T(0);
+        g.perSample = static_cast<T>(1.0 / length);
         g.slope = static_cast<T>(m.weight.slope);
         g.curve2 = static_cast<T>(m.weight.curve2());
         g.curve3 = static_cast<T>(m.weight.curve3());
-        g.wetFrom = static_cast<T>(now.wet);
-        g.wetDelta = static_cast<T>(wetDirection);
+        b.moving.fade = {static_cast<T>(now.wet), static_cast<T>(wetDirection)};
     });
     setLine(band);
 }
 
-// The band's line as its section runs it, from + w delta, until the weight
+// The band's line as its section runs it, start + w step, until the weight
 // reaches the line's end; a line that no sample falls on is passed over.
 void BandChain::setLine(int band)
 {
@@ -432,10 +407,11 @@ void BandChain::setLine(int band)
         const int end = last ? m.length : m.weight.firstReaching(static_cast<double>(m.line + 1) / m.designs, m.length) - 1;
         if (last || end > m.done) {
             const Line delta = times(minus(m.lineEnd, m.lineStart), m.designs);
-            visitBand(*this, band, [&](const auto&, auto& g) {
-                using T = decltype(g.steps);
-                g.from = narrowed<T>(m.lineStart);
-                g.delta = narrowed<T>(delta);
+            visitBand(bands, band, [&](auto& b) {
+                using T = typename std::decay_t<decltype(b)>::Value;
+                SectionGlide<T>& g = b.moving.glide;
+                g.start = narrowed<T>(m.lineStart);
+                g.step = narrowed<T>(delta);
                 g.origin = m.line == 0 ? T(0) : static_cast<T>(static_cast<double>(m.line) / m.designs);
             });
             remaining[index] = end - m.done;
@@ -452,7 +428,7 @@ void BandChain::glideFrom(int band, const Now& now, double wet)
     const auto index = static_cast<std::size_t>(band);
     const double octaves = DesignPoint::distance(now.point, points[index]);
     SectionCoefficients<double> end{};
-    visitBand(*this, band, [&end](const auto& rest, auto&) { end = designOf(rest); });
+    visitBand(bands, band, [&end](const auto& b) { end = widened(b.rest.c); });
     startMotion(band, now, wet, GlideLengths::glide(octaves, rate), GlideLengths::designs(octaves), end,
                 points[index]);
 }
@@ -489,19 +465,17 @@ void BandChain::setEnding(int band, bool stops, bool restarts)
     reentering &= ~bit;
 }
 
-// Silence in the memory, the bias of a new band, and a gliding section that
+// Silence in the memory, the bias of a new band, and a moving section that
 // holds the same, its output's share 0; the band's coefficients are already
-// its kernel's.
+// its own.
 void BandChain::startAfresh(int band)
 {
-    visitBand(*this, band, [](auto& rest, auto& g) {
-        using T = decltype(g.steps);
-        rest.clearMemory();
-        g.holdAt(coefficientsOf<std::decay_t<decltype(rest)>, T>(rest), T(0));
-        g.x1 = g.x2 = g.y1 = g.y2 = T(0);
-        if constexpr (std::is_same_v<std::decay_t<decltype(rest)>, ButterworthKernel>) {
-            rest.bias = filters::kInitialAlternatingBias;
-            g.bias = rest.bias;
+    visitBand(bands, band, [](auto& b) {
+        b.rest.memory.clear();
+        b.moving.holdAt(b.rest.c, 0);
+        b.moving.history.clear();
+        if constexpr (std::decay_t<decltype(b)>::kKind == BandKind::Butterworth) {
+            b.rest.memory.bias = filters::kInitialAlternatingBias;
         }
     });
     running |= 1u << band;
@@ -510,17 +484,23 @@ void BandChain::startAfresh(int band)
 
 namespace {
 
-void setDesign(ButterworthKernel& kernel, const filters::SosStage& to) { kernel.setCoefficients(to); }
-void setDesign(PeakingKernel& kernel, const PeakingSection& to) { kernel.setCoefficients(to); }
+// The band's own design, which it runs at rest and a glide ends on.
+template <class Design>
+void setDesign(BandChain& chain, int band, const Design& to)
+{
+    visitBand(chain.bands, band, [&to](auto& b) {
+        if constexpr (std::decay_t<decltype(b)>::kKind == kindFor<Design>()) b.rest.c = coefficientsOf(to);
+    });
+}
 
 template <class Design>
-auto& restKernel(BandChain& chain, int band)
+bool hasDesign(BandChain& chain, int band, const Design& d)
 {
-    if constexpr (std::is_same_v<Design, filters::SosStage>) {
-        return band == 0 ? chain.band1 : chain.band4;
-    } else {
-        return band == 1 ? chain.band2 : chain.band3;
-    }
+    bool same = false;
+    visitBand(chain.bands, band, [&](const auto& b) {
+        if constexpr (std::decay_t<decltype(b)>::kKind == kindFor<Design>()) same = sameDesign(b.rest.c, coefficientsOf(d));
+    });
+    return same;
 }
 
 }  // namespace
@@ -528,13 +508,12 @@ auto& restKernel(BandChain& chain, int band)
 template <class Design>
 void BandChain::glideTo(int band, const Design& to, const DesignPoint& at)
 {
-    auto& rest = restKernel<Design>(*this, band);
     // At rest on this design, or on the way to it: nothing to start.
-    if (!has(stopping, band) && sameDesign(rest, to)) return;
+    if (!has(stopping, band) && hasDesign(*this, band, to)) return;
     const Now now = enterMotion(band);
-    setDesign(rest, to);
+    setDesign(*this, band, to);
     points[static_cast<std::size_t>(band)] = at;
-    if constexpr (std::is_same_v<Design, PeakingSection>) {
+    if constexpr (kindFor<Design>() == BandKind::Bell) {
         constexpr double kOctave = 0.69314718055994531;
         if (std::fabs(at.logFrequency - now.point.logFrequency) > GlideLengths::kBellSweep * kOctave) {
             glideOutAndIn(band, now);
@@ -548,7 +527,7 @@ void BandChain::glideTo(int band, const Design& to, const DesignPoint& at)
 template <class Design>
 void BandChain::fadeIn(int band, const Design& to, const DesignPoint& at, bool side)
 {
-    setDesign(restKernel<Design>(*this, band), to);
+    setDesign(*this, band, to);
     points[static_cast<std::size_t>(band)] = at;
     setSide(band, side);
     setEnding(band, false, false);
@@ -564,7 +543,7 @@ void BandChain::fadeOutAndRestart(int band, const Design& to, const DesignPoint&
     const bool waiting = has(switching, band);
     const bool reenters = has(reentering, band);
     if (!waiting) fadeFrom(band, enterMotion(band), 0.0);
-    setDesign(restKernel<Design>(*this, band), to);
+    setDesign(*this, band, to);
     points[static_cast<std::size_t>(band)] = at;
     setEnding(band, true, true);
     if (waiting && reenters) reentering |= 1u << band;
@@ -576,13 +555,13 @@ void BandChain::glideIn(int band, const Design& through, const Design& to, const
 {
     DesignPoint passing = at;
     passing.gainDb = 0.0;
-    setDesign(restKernel<Design>(*this, band), through);
+    setDesign(*this, band, through);
     points[static_cast<std::size_t>(band)] = passing;
     setSide(band, side);
     setEnding(band, false, false);
     startAfresh(band);
     const Now now = still(band, 1.0);
-    setDesign(restKernel<Design>(*this, band), to);
+    setDesign(*this, band, to);
     points[static_cast<std::size_t>(band)] = at;
     glideFrom(band, now, 1.0);
 }
@@ -591,7 +570,7 @@ template <class Design>
 void BandChain::glideOut(int band, const Design& through, const DesignPoint& at)
 {
     const Now now = enterMotion(band);
-    setDesign(restKernel<Design>(*this, band), through);
+    setDesign(*this, band, through);
     points[static_cast<std::size_t>(band)] = at;
     setEnding(band, true, false);
     glideFrom(band, now, 0.0);
@@ -607,7 +586,7 @@ template <class Design>
 void BandChain::setAtOnce(int band, const Design& to, const DesignPoint& at, bool side, bool freshMemory)
 {
     const unsigned bit = 1u << band;
-    setDesign(restKernel<Design>(*this, band), to);
+    setDesign(*this, band, to);
     points[static_cast<std::size_t>(band)] = at;
     if (freshMemory) {
         startAfresh(band);
@@ -649,30 +628,24 @@ void BandChain::settleAndClear()
         }
     }
     // The biases go on from wherever the glides took them.
-    if (has(moving, 0)) band1.bias = gliding1.bias;
-    if (has(moving, 3)) band4.bias = gliding4.bias;
     moving = stopping = switching = reentering = 0;
-    band1.clearMemory();
-    band2.clearMemory();
-    band3.clearMemory();
-    band4.clearMemory();
+    for (int band = 0; band < kBandCount; ++band) visitBand(bands, band, [](auto& b) { b.rest.memory.clear(); });
     useBuffers(mid_, side_);
 }
 
 void BandChain::clearNonFiniteMemory()
 {
-    const auto clear = [this](int band, auto& rest, auto& gliding) {
-        if (!runs(band)) return;
-        if (has(moving, band)) {
-            gliding.clearNonFiniteMemory();
-        } else {
-            rest.clearNonFiniteMemory();
-        }
-    };
-    clear(0, band1, gliding1);
-    clear(1, band2, gliding2);
-    clear(2, band3, gliding3);
-    clear(3, band4, gliding4);
+    for (int band = 0; band < kBandCount; ++band) {
+        if (!runs(band)) continue;
+        const bool moves = has(moving, band);
+        visitBand(bands, band, [moves](auto& b) {
+            if (moves) {
+                if (!b.moving.history.finite()) b.moving.history.clear();
+            } else if (!b.rest.memory.finite()) {
+                b.rest.memory.clear();
+            }
+        });
+    }
 }
 
 void BandChain::finishMotions()
@@ -705,8 +678,9 @@ void BandChain::finishMotions()
                     // From silence as the bell at 0 dB, which passes its input.
                     now.coefficients = widened(through);
                     now.wet = 1.0;
-                    GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
-                    g.holdAt(through, 1.0f);
+                    visitBand(bands, band, [&through](auto& b) {
+                        if constexpr (std::decay_t<decltype(b)>::kKind == BandKind::Bell) b.moving.holdAt(through, 1.0f);
+                    });
                     glideFrom(band, now, 1.0);
                 } else {
                     fadeFrom(band, still(band, 0.0), 1.0);
@@ -717,26 +691,22 @@ void BandChain::finishMotions()
             }
             continue;
         }
-        if (band == 0 || band == 3) {
-            ButterworthKernel& rest = band == 0 ? band1 : band4;
-            GlidingButterworth& g = band == 0 ? gliding1 : gliding4;
-            // Where no Direct Form II memory holds the history, the band
-            // goes on in Direct Form I with its new design, and tries again
-            // a little later, when its history has moved on.
-            if (!rest.takeHistory(g.history())) {
-                g.holdAt(coefficientsOf<ButterworthKernel, double>(rest), 1.0);
-                const Now now = still(band, 1.0);
-                startMotion(band, now, 1.0, GlideLengths::atRate(kRetrySamples, rate), 1, now.coefficients, now.point);
-                continue;
+        // Where no Direct Form II memory holds a Butterworth band's history,
+        // the band goes on in Direct Form I with its new design, and tries
+        // again a little later, when its history has moved on.
+        bool atRest = true;
+        visitBand(bands, band, [&atRest](auto& b) {
+            if constexpr (std::decay_t<decltype(b)>::kKind == BandKind::Butterworth) {
+                atRest = takeHistory(b.rest, b.moving.history);
+                if (!atRest) b.moving.holdAt(b.rest.c, 1.0);
+            } else {
+                b.rest.memory = b.moving.history;
             }
-            rest.bias = g.bias;
-        } else {
-            PeakingKernel& rest = band == 1 ? band2 : band3;
-            const GlidingPeaking& g = band == 1 ? gliding2 : gliding3;
-            rest.x1 = g.x1;
-            rest.x2 = g.x2;
-            rest.y1 = g.y1;
-            rest.y2 = g.y2;
+        });
+        if (!atRest) {
+            const Now now = still(band, 1.0);
+            startMotion(band, now, 1.0, GlideLengths::atRate(kRetrySamples, rate), 1, now.coefficients, now.point);
+            continue;
         }
         moving &= ~bit;
     }
@@ -744,74 +714,62 @@ void BandChain::finishMotions()
 
 void BandChain::runAtRest(int first, int count)
 {
-    const unsigned set = running & 0xFu;
-    Kernels<AtRest> kernels{band1, band2, band3, band4,
-                            {buffers[0] + first, buffers[1] + first, buffers[2] + first, buffers[3] + first}};
-    if (!(set == 15u && runLinkedBands(kernels, count))) kRunnersAtRest[set](kernels, count);
-    band1 = kernels.band1;
-    band2 = kernels.band2;
-    band3 = kernels.band3;
-    band4 = kernels.band4;
+    const unsigned set = running & kAllBands;
+    RestingBands resting = restingBandsOf(bands, buffers, first, std::make_index_sequence<kBandCount>{});
+    if (!(set == kAllBands && runLinkedBands(resting, count))) kRunnersAtRest[set](resting, count);
+    storeResting(bands, resting, std::make_index_sequence<kBandCount>{});
 }
 
 namespace {
 
-// The gliding bands over a stretch, each kernel in the variant of Set.
-template <class Set>
-void glide(BandChain& chain, int first, int count)
+// The moving bands over a stretch, and those at rest among them: each band
+// alone over the stretch, in band order, which gives the result of the
+// skewed loop. Running the moving bands side by side in the skewed or the
+// linked loop gained under 5 % (see the performance notes).
+template <bool Fading>
+void runEachAlone(BandChain& chain, int first, int count)
 {
-    Kernels<Set> kernels{{chain.gliding1},
-                         {chain.gliding2},
-                         {chain.gliding3},
-                         {chain.gliding4},
-                         {chain.buffers[0] + first, chain.buffers[1] + first, chain.buffers[2] + first,
-                          chain.buffers[3] + first}};
-    // Each band alone over the stretch, in band order, which gives the
-    // result of the skewed loop: a glide's work per sample, not the latency
-    // of its recursion, sets its speed, and running the gliding bands side by
-    // side in the skewed or the linked loop gained under 5 % (see the
-    // performance notes).
-    const auto alone = [&](int band, auto& rest, auto& gliding) {
-        if (!chain.runs(band)) return;
-        float* samples = kernels.buffers[band];
-        if (chain.has(chain.moving, band)) {
-            runAlone(gliding, samples, count);
-        } else {
-            runAlone(rest, samples, count);
-        }
-    };
-    alone(0, chain.band1, kernels.band1);
-    alone(1, chain.band2, kernels.band2);
-    alone(2, chain.band3, kernels.band3);
-    alone(3, chain.band4, kernels.band4);
-    chain.gliding1 = kernels.band1;
-    chain.gliding2 = kernels.band2;
-    chain.gliding3 = kernels.band3;
-    chain.gliding4 = kernels.band4;
+    for (int band = 0; band < kBandCount; ++band) {
+        if (!chain.runs(band)) continue;
+        float* samples = chain.buffers[static_cast<std::size_t>(band)] + first;
+        const bool moves = chain.has(chain.moving, band);
+        visitBand(chain.bands, band, [&](auto& b) {
+            if (moves) {
+                runMovingAlone<Fading>(b.moving, samples, count);
+            } else {
+                runResting(b.rest, samples, count);
+            }
+        });
+    }
 }
 
 }  // namespace
 
-// A stretch in which any moving band fades runs every gliding band's fading
+// A stretch in which any moving band fades runs every moving band's fading
 // step; one with none runs the steady steps, which leave the mix out.
 void BandChain::runMoving(int first, int count)
 {
-    const bool fades = (has(moving, 0) && gliding1.fades()) || (has(moving, 1) && gliding2.fades()) ||
-                       (has(moving, 2) && gliding3.fades()) || (has(moving, 3) && gliding4.fades());
+    bool fades = false;
+    for (int band = 0; band < kBandCount; ++band) {
+        if (has(moving, band)) visitBand(bands, band, [&fades](const auto& b) { fades = fades || b.moving.fades(); });
+    }
     if (fades) {
-        glide<Fading>(*this, first, count);
+        runEachAlone<true>(*this, first, count);
     } else {
-        glide<Gliding>(*this, first, count);
+        runEachAlone<false>(*this, first, count);
     }
     for (int band = 0; band < kBandCount; ++band) {
         if (!has(moving, band)) continue;
         remaining[static_cast<std::size_t>(band)] -= count;
         motions[static_cast<std::size_t>(band)].done += count;
-    }
-    // The bias flips once a sample, in a glide as at rest.
-    if (count % 2 != 0) {
-        if (has(moving, 0)) gliding1.bias = -gliding1.bias;
-        if (has(moving, 3)) gliding4.bias = -gliding4.bias;
+        // The bias flips once a sample, in a glide as at rest.
+        if (count % 2 != 0) {
+            visitBand(bands, band, [](auto& b) {
+                if constexpr (std::decay_t<decltype(b)>::kKind == BandKind::Butterworth) {
+                    b.rest.memory.bias = -b.rest.memory.bias;
+                }
+            });
+        }
     }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// The four bands as plain values: which bands run, on which buffer, with
-// what coefficients and memory, and how each band that changes moves from
-// what it was to what it becomes. The effect keeps one chain from block to
-// block, tells it what each change asks for, and runs it.
+// The bands of the table (BandKinds.h) as plain values: which run, on which
+// buffer, with what coefficients and memory, and how each band that changes
+// moves from what it was to what it becomes. The effect keeps one chain
+// from block to block, tells it what each change asks for, and runs it.
 //
-// At rest a Butterworth band runs Direct Form II in double and a peaking
-// band Direct Form I in float, the bands' own structures. A band that
-// changes runs a gliding section instead (a Direct Form I section whose
+// At rest a Butterworth band runs Direct Form II in double and a bell
+// Direct Form I in float, the bands' own structures. A band that
+// changes runs its moving section instead (a Direct Form I section whose
 // coefficients move through designs between the old and the new, in the
 // band's precision) with its history carried in, and its output can fade in
 // from the band's input or out to it. Then it is at rest again with the new
@@ -14,44 +14,36 @@
 
 #include <array>
 
-#include "SoundEnginePlugin/ButterworthKernel.h"
+#include "SoundEnginePlugin/BandKinds.h"
+#include "SoundEnginePlugin/ChainBand.h"
 #include "SoundEnginePlugin/DesignPoint.h"
 #include "SoundEnginePlugin/GlideWeight.h"
-#include "SoundEnginePlugin/GlidingKernel.h"
-#include "SoundEnginePlugin/PeakingKernel.h"
-#include "SoundEnginePlugin/PeakingSection.h"
-#include "filters/SosStage.h"
+#include "SoundEnginePlugin/SectionCoefficients.h"
 
 namespace quorbel {
 
 struct BandChain {
-    static constexpr int kBandCount = 4;
+    static constexpr int kBandCount = quorbel::kBandCount;
     // A Butterworth band whose history no Direct Form II memory holds yet
     // tries again this many samples (at 48 kHz) later.
     static constexpr int kRetrySamples = 64;
 
-    ButterworthKernel band1{};
-    PeakingKernel band2{};
-    PeakingKernel band3{};
-    ButterworthKernel band4{};
+    // Each band of the table, what it runs at rest and while it moves.
+    ChainBands bands{};
     std::array<float*, kBandCount> buffers{};  // the mid or side buffer of each band
-    unsigned running = 0;                       // bit b set: band b + 1 runs
+    unsigned running = 0;                       // bit b set: band b runs
     // The host's rate, which the motions' lengths follow.
     double rate = 48000.0;
-    // Where the design each kernel holds sits among its kind's designs.
+    // Where each band's own design sits among its kind's designs.
     std::array<DesignPoint, kBandCount> points{};
 
-    // Each band while it moves; a band is moving exactly while its bit is
-    // set, and then it runs its gliding section rather than its kernel.
-    GlidingButterworth gliding1{};
-    GlidingPeaking gliding2{};
-    GlidingPeaking gliding3{};
-    GlidingButterworth gliding4{};
+    // A band is moving exactly while its bit is set, and then it runs its
+    // moving section rather than its section at rest.
     unsigned moving = 0;
 
-    // A moving band's path: from where it was to the design its kernel now
+    // A moving band's path: from where it was to the design it now
     // holds, through `designs` designs spaced evenly in log frequency, gain
-    // and log Q (the last its kernel's own), with a straight line between
+    // and log Q (the last its own), with a straight line between
     // each two, travelled by the weight.
     struct Motion {
         int length = 0;   // samples of the whole motion
@@ -68,11 +60,16 @@ struct BandChain {
     };
     std::array<Motion, kBandCount> motions{};
     std::array<int, kBandCount> remaining{};  // samples left on each moving band's line
-    unsigned stopping = 0;   // bit b: band b + 1 stops when its fade out ends
+    unsigned stopping = 0;   // bit b: band b stops when its fade out ends
     unsigned switching = 0;  // and then starts afresh, on the signal in nextSide
     unsigned reentering = 0; // a bell that then glides in from 0 dB
-    unsigned onSide = 0;     // bit b: band b + 1 runs on the side signal
+    unsigned onSide = 0;     // bit b: band b runs on the side signal
     unsigned nextSide = 0;
+
+    template <int Band>
+    auto& at() { return std::get<Band>(bands); }
+    template <int Band>
+    const auto& at() const { return std::get<Band>(bands); }
 
     static constexpr bool runsIn(unsigned running, int band) { return (running >> band & 1u) != 0; }
     bool runs(int band) const { return runsIn(running, band); }
@@ -81,8 +78,8 @@ struct BandChain {
     // The block's mid and side buffers, each band given the one it runs on.
     void useBuffers(float* mid, float* side);
 
-    // What a change asks of band `band` (0 to 3), `to` being the design it
-    // takes (a SosStage for bands 1 and 4, a PeakingSection for 2 and 3) and
+    // What a change asks of band `band`, `to` being the design it takes (a
+    // SosStage for a Butterworth band, a PeakingSection for a bell) and
     // `at` where that design sits. Every one of these starts at the next
     // sample, from wherever the band is and at the speed it moves, mid-glide
     // included; see GlideLengths for how long each takes.
@@ -140,10 +137,10 @@ private:
     // its history gives.
     void finishMotions();
     // Where the band is and how fast it moves; a band at rest starts to
-    // move, its history taken from its kernel.
+    // move, its history taken from its memory at rest.
     struct Now;
     Now enterMotion(int band);
-    // A band standing at its kernel's design with a share `wet` of the output.
+    // A band standing at its own design with a share `wet` of the output.
     Now still(int band, double wet);
     // A motion from `now` to `end`, which sits at `at`, and to a share `wet`
     // of the output, over `length` samples through `designs` designs.

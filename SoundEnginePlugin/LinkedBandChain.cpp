@@ -17,14 +17,21 @@
 #include "SoundEnginePlugin/LinkedBandChain.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
+#include "SoundEnginePlugin/SectionPair.h"
 
 namespace quorbel {
 
 namespace {
 
 constexpr int kSkew = 3;
+
+// The loop is written for the table's four bands: a Butterworth band, two
+// bells and a Butterworth band, each pair of a kind sharing a vector.
+constexpr bool kLinkable = kBandCount == 4 && kindOf(0) == BandKind::Butterworth && kindOf(1) == BandKind::Bell &&
+                           kindOf(2) == BandKind::Bell && kindOf(3) == BandKind::Butterworth;
 
 // Where a band takes its input: its buffer, or the output of the nearest
 // band before it on the same buffer.
@@ -97,17 +104,17 @@ struct Handoff {
     }
 };
 
-template <class Links, class Set>
+template <class Links>
 class LinkedChain {
 public:
-    using Chain = Kernels<Set>;
+    using Chain = RestingBands;
 
-    explicit LinkedChain(const Chain& chain)
+    explicit LinkedChain(Chain& chain)
         : first_(chain.buffers[0]),
           second_(chain.buffers[1] != first_ ? chain.buffers[1] : chain.buffers[2] != first_ ? chain.buffers[2]
                                                                                             : chain.buffers[3]),
-          butterworth_(Set::ButterworthPair::of(chain.band1, chain.band4)),
-          peaking_(Set::PeakingPair::of(chain.band2, chain.band3))
+          butterworth_(ButterworthPair::of(chain.section<0>(), chain.section<3>())),
+          peaking_(BellPair::of(chain.section<1>(), chain.section<2>()))
     {
     }
 
@@ -125,7 +132,7 @@ public:
             butterworth_.stepVector(Double2{static_cast<double>(in1), static_cast<double>(in4)});
         // The peaking pair's output of two steps before; after this step it
         // is the output of three, which the bands after it take.
-        const Float4 peakingNext = peaking_.outputTwoBefore();
+        const Float4 peakingNext = peaking_.section.memory.y2;
         const Float4 peakingOut = peaking_.stepVector(Float4{in2, in3});
         peakingBefore_ = peakingNext;
 
@@ -145,18 +152,18 @@ public:
 
     // A band that starts late starts its real steps with the state it came
     // with; every band leaves with the state of its last real step.
-    void restore(BandSet bands, const Chain& chain)
+    void restore(BandSet bands, Chain& chain)
     {
-        if (holds(bands, 1)) peaking_.loadLane(0, chain.band2);
-        if (holds(bands, 2)) peaking_.loadLane(1, chain.band3);
-        if (holds(bands, 3)) butterworth_.loadLane(1, chain.band4);
+        if (holds(bands, 1)) peaking_.loadLane(0, chain.section<1>());
+        if (holds(bands, 2)) peaking_.loadLane(1, chain.section<2>());
+        if (holds(bands, 3)) butterworth_.loadLane(1, chain.section<3>());
     }
     void take(BandSet bands, Chain& chain) const
     {
-        if (holds(bands, 0)) butterworth_.storeLane(0, chain.band1);
-        if (holds(bands, 1)) peaking_.storeLane(0, chain.band2);
-        if (holds(bands, 2)) peaking_.storeLane(1, chain.band3);
-        if (holds(bands, 3)) butterworth_.storeLane(1, chain.band4);
+        if (holds(bands, 0)) butterworth_.storeLane(0, chain.section<0>());
+        if (holds(bands, 1)) peaking_.storeLane(0, chain.section<1>());
+        if (holds(bands, 2)) peaking_.storeLane(1, chain.section<2>());
+        if (holds(bands, 3)) butterworth_.storeLane(1, chain.section<3>());
     }
 
 private:
@@ -193,8 +200,8 @@ private:
 
     float* first_;   // band 1's buffer
     float* second_;  // the other one, where a band runs on it
-    typename Set::ButterworthPair butterworth_;  // band 1, band 4
-    typename Set::PeakingPair peaking_;          // band 2, band 3
+    ButterworthPair butterworth_;  // band 1, band 4
+    BellPair peaking_;             // band 2, band 3
     // What each band hands on: band 1's last kSkew outputs, and the peaking
     // pair's output of kSkew steps before (band 2's and band 3's).
     Handoff fromBand1_{};
@@ -203,14 +210,14 @@ private:
 
 // The first kLag steps, kSkew at a time: before each group the bands that
 // start there get their own state back.
-template <class Links, int Group = 0, class Set>
-[[gnu::always_inline]] inline void startingSteps(LinkedChain<Links, Set>& linked, const Kernels<Set>& chain)
+template <class Links, int Group = 0>
+[[gnu::always_inline]] inline void startingSteps(LinkedChain<Links>& linked, RestingBands& chain)
 {
     if constexpr (Group * kSkew < Links::kLag) {
         constexpr int first = Group * kSkew;
         if constexpr (Group > 0) linked.restore(Links::startingAt(first), chain);
         linked.template steps<Links::insideAfterStart(first)>(first, std::make_integer_sequence<int, kSkew>{});
-        startingSteps<Links, Group + 1, Set>(linked, chain);
+        startingSteps<Links, Group + 1>(linked, chain);
     } else {
         linked.restore(Links::startingAt(Links::kLag), chain);
     }
@@ -218,23 +225,23 @@ template <class Links, int Group = 0, class Set>
 
 // And the kLag steps after the last full one: before each group the bands
 // that have finished leave their state.
-template <class Links, int Group = 0, class Set>
-[[gnu::always_inline]] inline void finishingSteps(LinkedChain<Links, Set>& linked, Kernels<Set>& chain, int count)
+template <class Links, int Group = 0>
+[[gnu::always_inline]] inline void finishingSteps(LinkedChain<Links>& linked, RestingBands& chain, int count)
 {
     constexpr int beyond = Group * kSkew;
     linked.take(Links::startingAt(beyond), chain);
     if constexpr (beyond < Links::kLag) {
         linked.template steps<Links::insideAfterEnd(beyond)>(count + beyond,
                                                              std::make_integer_sequence<int, kSkew>{});
-        finishingSteps<Links, Group + 1, Set>(linked, chain, count);
+        finishingSteps<Links, Group + 1>(linked, chain, count);
     }
 }
 
-template <class Links, class Set>
-bool runLinked(Kernels<Set>& chain, int count)
+template <class Links>
+bool runLinked(RestingBands& chain, int count)
 {
     if (count < Links::kLag) return false;
-    LinkedChain<Links, Set> linked(chain);
+    LinkedChain<Links> linked(chain);
     startingSteps<Links>(linked, chain);
     // Four steps a round: the memory moves one place a step, so that after
     // four its values are back in the registers they started in.
@@ -244,37 +251,50 @@ bool runLinked(Kernels<Set>& chain, int count)
     return true;
 }
 
-template <class Set>
-bool runLinkedBandsOf(Kernels<Set>& chain, int count)
+// The links of a layout: bit b of `OnFirst` set when band b runs on band
+// 1's buffer; each band takes the output of the nearest band before it on
+// its buffer, or the buffer.
+constexpr From inputOf(unsigned onFirst, int band)
+{
+    const bool first = (onFirst >> band & 1u) != 0;
+    for (int before = band - 1; before >= 0; --before) {
+        if (((onFirst >> before & 1u) != 0) == first) return static_cast<From>(before + 1);
+    }
+    return From::Buffer;
+}
+template <unsigned OnFirst>
+using LinksOf = Links<inputOf(OnFirst, 1), inputOf(OnFirst, 2), inputOf(OnFirst, 3)>;
+
+using LinkedRunner = bool (*)(RestingBands&, int);
+template <unsigned... Layout>
+constexpr std::array<LinkedRunner, sizeof...(Layout)> linkedRunnersFor(std::integer_sequence<unsigned, Layout...>)
+{
+    // Band 1 is always on its own buffer: bit 0 of every layout.
+    return {&runLinked<LinksOf<Layout << 1 | 1u>>...};
+}
+constexpr auto kLinkedRunners = linkedRunnersFor(std::make_integer_sequence<unsigned, 1u << (kBandCount - 1)>{});
+
+bool runLinkedBandsOf(RestingBands& chain, int count)
 {
     float* const* b = chain.buffers;
     float* const other = b[1] != b[0] ? b[1] : b[2] != b[0] ? b[2] : b[3];
-    for (int band = 1; band < 4; ++band) {
+    unsigned onFirst = 0;
+    for (int band = 1; band < kBandCount; ++band) {
         if (b[band] != b[0] && b[band] != other) return false;
+        onFirst |= b[band] == b[0] ? 1u << (band - 1) : 0u;
     }
-    // With two buffers, the layout up to which is which.
-    const bool second = b[1] == b[0];
-    const bool third = b[2] == b[1];
-    const bool fourth = b[3] == b[2];
-    using F = From;
-    if (second) {
-        if (third) {
-            return fourth ? runLinked<Links<F::Band1, F::Band2, F::Band3>, Set>(chain, count)    // 1 2 3 4
-                          : runLinked<Links<F::Band1, F::Band2, F::Buffer>, Set>(chain, count);  // 1 2 3 | 4
-        }
-        return fourth ? runLinked<Links<F::Band1, F::Buffer, F::Band3>, Set>(chain, count)   // 1 2 | 3 4
-                      : runLinked<Links<F::Band1, F::Buffer, F::Band2>, Set>(chain, count);  // 1 2 4 | 3
-    }
-    if (third) {
-        return fourth ? runLinked<Links<F::Buffer, F::Band2, F::Band3>, Set>(chain, count)   // 1 | 2 3 4
-                      : runLinked<Links<F::Buffer, F::Band2, F::Band1>, Set>(chain, count);  // 1 4 | 2 3
-    }
-    return fourth ? runLinked<Links<F::Buffer, F::Band1, F::Band3>, Set>(chain, count)   // 1 3 4 | 2
-                  : runLinked<Links<F::Buffer, F::Band1, F::Band2>, Set>(chain, count);  // 1 3 | 2 4
+    return kLinkedRunners[onFirst](chain, count);
 }
 
 }  // namespace
 
-bool runLinkedBands(Kernels<AtRest>& kernels, int count) { return runLinkedBandsOf(kernels, count); }
+bool runLinkedBands(RestingBands& bands, int count)
+{
+    if constexpr (kLinkable) {
+        return runLinkedBandsOf(bands, count);
+    } else {
+        return false;
+    }
+}
 
 }  // namespace quorbel

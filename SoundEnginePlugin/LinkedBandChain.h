@@ -1,14 +1,14 @@
 #pragma once
-// The band loop when all four bands run at rest, as they do by default, on
-// the mid and side buffers in any layout.
+// The band loop when every band runs at rest, as they do by default, on the
+// mid and side buffers in any layout.
 
-#include "SoundEnginePlugin/BandKernelSets.h"
+#include "SoundEnginePlugin/RestingBands.h"
 
 namespace quorbel {
 
 // What the general skewed loop does for these bands, bit for bit. False,
 // with nothing touched, for a stretch shorter than the skew between the
 // first band and the last, or bands on more than two buffers.
-bool runLinkedBands(Kernels<AtRest>& kernels, int count);
+bool runLinkedBands(RestingBands& bands, int count);
 
 }  // namespace quorbel

@@ -5,7 +5,7 @@
 // close to what those would make at the same point.
 
 #include "SoundEnginePlugin/DesignPoint.h"
-#include "SoundEnginePlugin/GlidingKernel.h"
+#include "SoundEnginePlugin/SectionCoefficients.h"
 
 namespace quorbel {
 

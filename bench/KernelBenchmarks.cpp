@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "SoundEnginePlugin/BandChain.h"
-#include "SoundEnginePlugin/ButterworthKernel.h"
+#include "SoundEnginePlugin/Section.h"
 #include "SoundEnginePlugin/PeakingSection.h"
 #include "bench/BenchSession.h"
 #include "filters/ButterworthDesigns.h"
@@ -19,6 +19,26 @@
 namespace quorbel::bench {
 
 namespace {
+
+// A band at rest as the chain runs it, from a filter's designed stage and
+// memory or a peaking section.
+ButterworthSection restingOf(const filters::SosStage& stage, const filters::ChannelState& channel)
+{
+    const filters::SectionState& section = channel.sections[0];
+    ButterworthSection s{};
+    s.c.b0 = stage.b0;
+    s.c.b1 = stage.b1;
+    s.c.b2 = stage.b2;
+    s.c.a1 = stage.a1;
+    s.c.a2 = stage.a2;
+    s.memory = {section.w1, section.w2, 0.0, 0.0, channel.bias};
+    return s;
+}
+BellSection restingOf(const PeakingSection& section)
+{
+    const PeakingHistory& h = section.histories[0];
+    return {{section.b0, section.b1, section.b2, section.a1, section.a2}, {h.x1, h.x2, h.y1, h.y2}};
+}
 
 using filters::ButterworthHighShelfDesign;
 using filters::ButterworthLowShelfDesign;
@@ -110,12 +130,12 @@ void BM_BandChain(benchmark::State& state)
 
     std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 5);
     BandChain chain;
-    chain.band1 = ButterworthKernel::of(processing1.core().chain.stages[0], processing1.channelState());
-    chain.band2 = PeakingKernel::of(section2);
-    chain.band3 = PeakingKernel::of(section3);
-    chain.band4 = ButterworthKernel::of(processing4.core().chain.stages[0], processing4.channelState());
+    chain.at<0>().rest = restingOf(processing1.core().chain.stages[0], processing1.channelState());
+    chain.at<1>().rest = restingOf(section2);
+    chain.at<2>().rest = restingOf(section3);
+    chain.at<3>().rest = restingOf(processing4.core().chain.stages[0], processing4.channelState());
     chain.buffers = {samples.data(), samples.data(), samples.data(), samples.data()};
-    chain.running = 0xF;
+    chain.running = kAllBands;
     for (auto _ : state) {
         chain.run(static_cast<int>(samples.size()));
         benchmark::ClobberMemory();
@@ -275,9 +295,10 @@ BENCHMARK(BM_Design);
 __attribute__((noinline)) void boundRecursion(float* samples, int count, const filters::SosStage& stage,
                                               filters::ChannelState& channel)
 {
-    ButterworthKernel kernel = ButterworthKernel::of(stage, channel);
-    for (int i = 0; i < count; ++i) samples[i] = kernel.step(samples[i]);
-    kernel.storeState(channel);
+    ButterworthSection kernel = restingOf(stage, channel);
+    for (int i = 0; i < count; ++i) samples[i] = kernel.stepSample(samples[i]);
+    channel.sections[0] = filters::SectionState{kernel.memory.w1, kernel.memory.w2};
+    channel.bias = kernel.memory.bias;
 }
 
 void BM_Bound(benchmark::State& state)

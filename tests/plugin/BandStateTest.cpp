@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "SoundEnginePlugin/ButterworthKernel.h"
+#include "SoundEnginePlugin/ButterworthHistory.h"
 #include "filters/ButterworthDesigns.h"
 #include "filters/PlainFilter.h"
 
@@ -57,13 +57,19 @@ std::vector<Stage> extremes()
     };
 }
 
-ButterworthKernel kernelOf(const filters::SosStage& stage)
+ButterworthSection kernelOf(const filters::SosStage& stage)
 {
-    ButterworthKernel k{};
-    k.setCoefficients(stage);
-    k.bias = filters::kInitialAlternatingBias;
+    ButterworthSection k{};
+    k.c.b0 = stage.b0;
+    k.c.b1 = stage.b1;
+    k.c.b2 = stage.b2;
+    k.c.a1 = stage.a1;
+    k.c.a2 = stage.a2;
+    k.memory.bias = filters::kInitialAlternatingBias;
     return k;
 }
+
+using SectionHistory = DirectForm1Memory<double>;
 
 // Direct Form I in double, from a history.
 double directForm1(const filters::SosStage& c, SectionHistory& h, double x)
@@ -81,9 +87,9 @@ TEST(BandState, AMemoryTakenFromItsHistoryGoesOnAsTheHistoryDoesUnderAnyDesign)
     for (const Stage& from : stages) {
         for (const Stage& to : stages) {
             // A history made by the first design...
-            ButterworthKernel band = kernelOf(from.stage);
-            for (int i = 0; i < 3000; ++i) band.step(static_cast<float>(0.5 * sample(generator)));
-            const SectionHistory history = band.history();
+            ButterworthSection band = kernelOf(from.stage);
+            for (int i = 0; i < 3000; ++i) band.stepSample(static_cast<float>(0.5 * sample(generator)));
+            const SectionHistory history = historyOf(band);
             for (const double v : {history.x1, history.x2, history.y1, history.y2}) ASSERT_TRUE(std::isfinite(v));
 
             // ...taken by the second, then both go on over the same input
@@ -94,11 +100,11 @@ TEST(BandState, AMemoryTakenFromItsHistoryGoesOnAsTheHistoryDoesUnderAnyDesign)
             // the band then goes on in Direct Form I with the new design and
             // tries again a glide's length later, and once its history is
             // one the design makes itself it is taken.
-            ButterworthKernel next = kernelOf(to.stage);
+            ButterworthSection next = kernelOf(to.stage);
             const std::string name = from.name + " to " + to.name;
             SectionHistory reference = history;
             int tries = 1;
-            while (!next.takeHistory(reference) && tries < 64) {
+            while (!takeHistory(next, reference) && tries < 64) {
                 for (int i = 0; i < 64; ++i) directForm1(to.stage, reference, static_cast<float>(0.5 * sample(generator)));
                 ++tries;
             }
@@ -106,12 +112,12 @@ TEST(BandState, AMemoryTakenFromItsHistoryGoesOnAsTheHistoryDoesUnderAnyDesign)
             if (from.name == to.name) {
                 EXPECT_EQ(tries, 1) << name << ": a history the design made itself";
             }
-            next.bias = 0.0;
+            next.memory.bias = 0.0;
             double error = 0.0, energy = 0.0;
             for (int i = 0; i < 200; ++i) {
                 const double x = static_cast<float>(0.5 * sample(generator));
                 const double expected = directForm1(to.stage, reference, x);
-                const double got = next.ButterworthRecursion::step(x);
+                const double got = next.step(x);
                 ASSERT_TRUE(std::isfinite(got)) << name;
                 error += (got - expected) * (got - expected);
                 energy += expected * expected;
@@ -125,13 +131,13 @@ TEST(BandState, AMemoryTakenFromItsHistoryGoesOnAsTheHistoryDoesUnderAnyDesign)
 TEST(BandState, AHistoryOfSilenceIsASilentMemory)
 {
     for (const Stage& s : extremes()) {
-        ButterworthKernel band = kernelOf(s.stage);
-        band.w1 = band.w2 = band.w3 = band.w4 = 1.0;
-        ASSERT_TRUE(band.takeHistory({0.0, 0.0, 0.0, 0.0})) << s.name;
-        EXPECT_EQ(band.w1, 0.0);
-        EXPECT_EQ(band.w2, 0.0);
-        EXPECT_EQ(band.w3, 0.0);
-        EXPECT_EQ(band.w4, 0.0);
+        ButterworthSection band = kernelOf(s.stage);
+        band.memory.w1 = band.memory.w2 = band.memory.w3 = band.memory.w4 = 1.0;
+        ASSERT_TRUE(takeHistory(band, {0.0, 0.0, 0.0, 0.0})) << s.name;
+        EXPECT_EQ(band.memory.w1, 0.0);
+        EXPECT_EQ(band.memory.w2, 0.0);
+        EXPECT_EQ(band.memory.w3, 0.0);
+        EXPECT_EQ(band.memory.w4, 0.0);
     }
 }
 

@@ -70,31 +70,45 @@ class RandomKernels {
 public:
     explicit RandomKernels(unsigned seed) : generator_(seed) {}
 
-    ButterworthKernel butterworth()
+    ButterworthSection butterworth()
     {
         // A stable stage somewhere in the unit circle, with a state that may
         // be large, tiny or subnormal.
         const double radius = uniform(0.0, 0.999);
         const double angle = uniform(0.0, 3.14159);
-        return {-2.0 * radius * std::cos(angle), radius * radius, uniform(-2, 2), uniform(-4, 4), uniform(-2, 2),
-                state(), state(), 0.0, 0.0, pick<double>({1e-8, -1e-8})};
+        ButterworthSection s{};
+        s.c.a1 = -2.0 * radius * std::cos(angle);
+        s.c.a2 = radius * radius;
+        s.c.b0 = uniform(-2, 2);
+        s.c.b1 = uniform(-4, 4);
+        s.c.b2 = uniform(-2, 2);
+        s.memory.w1 = state();
+        s.memory.w2 = state();
+        s.memory.bias = pick<double>({1e-8, -1e-8});
+        return s;
     }
 
-    PeakingKernel peaking()
+    BellSection peaking()
     {
         const float radius = static_cast<float>(uniform(0.0, 0.999));
         const float angle = static_cast<float>(uniform(0.0, 3.14159));
-        return {static_cast<float>(uniform(-2, 2)), static_cast<float>(uniform(-4, 4)), static_cast<float>(uniform(-2, 2)),
-                -2.0f * radius * std::cos(angle), radius * radius, static_cast<float>(state()),
-                static_cast<float>(state()), static_cast<float>(state()), static_cast<float>(state())};
+        BellSection s{};
+        s.c.b0 = static_cast<float>(uniform(-2, 2));
+        s.c.b1 = static_cast<float>(uniform(-4, 4));
+        s.c.b2 = static_cast<float>(uniform(-2, 2));
+        s.c.a1 = -2.0f * radius * std::cos(angle);
+        s.c.a2 = radius * radius;
+        s.memory = {static_cast<float>(state()), static_cast<float>(state()), static_cast<float>(state()),
+                    static_cast<float>(state())};
+        return s;
     }
 
-    // A gliding section on its way between two stable stages, part faded.
-    template <class Gliding>
-    Gliding gliding()
+    // A moving section on its way between two stable stages, part faded.
+    template <typename T>
+    MovingSection<T> moving()
     {
-        using T = decltype(Gliding{}.x1);
-        Gliding g{};
+        MovingSection<T> m{};
+        SectionGlide<T>& g = m.glide;
         const auto stage = [this](SectionCoefficients<T>& c, double size) {
             const double radius = uniform(0.0, 0.999);
             const double angle = uniform(0.0, 3.14159);
@@ -102,28 +116,27 @@ public:
                  static_cast<T>(size * uniform(-2, 2)), static_cast<T>(size * -2.0 * radius * std::cos(angle)),
                  static_cast<T>(size * radius * radius)};
         };
-        stage(g.from, 1.0);
-        stage(g.delta, 1e-6);
+        stage(g.start, 1.0);
+        stage(g.step, 1e-6);
         // Somewhere along a motion of 128 to 512 samples, its weight's first
         // slope anywhere the weight allows.
         const int length = 128 + below(385);
         const double slope = uniform(0.0, 3.0);
-        g.steps = static_cast<T>(below(length));
+        g.samples = static_cast<T>(below(length));
         g.origin = static_cast<T>(uniform(0.0, 1.0));
-        g.perStep = static_cast<T>(1.0 / length);
+        g.perSample = static_cast<T>(1.0 / length);
         g.slope = static_cast<T>(slope);
         g.curve2 = static_cast<T>(3.0 - 2.0 * slope);
         g.curve3 = static_cast<T>(slope - 2.0);
-        g.x1 = static_cast<T>(state());
-        g.x2 = static_cast<T>(state());
-        g.y1 = static_cast<T>(state());
-        g.y2 = static_cast<T>(state());
+        m.history.x1 = static_cast<T>(state());
+        m.history.x2 = static_cast<T>(state());
+        m.history.y1 = static_cast<T>(state());
+        m.history.y2 = static_cast<T>(state());
         // Steady half the time, fading the other half.
         const bool steady = below(2) == 0;
-        g.wetFrom = steady ? T(1) : static_cast<T>(uniform(0, 1));
-        g.wetDelta = steady ? T(0) : static_cast<T>(uniform(-0.5, 0.5));
-        if constexpr (std::is_same_v<Gliding, GlidingButterworth>) g.bias = pick<double>({1e-8, -1e-8});
-        return g;
+        m.fade.from = steady ? T(1) : static_cast<T>(uniform(0, 1));
+        m.fade.step = steady ? T(0) : static_cast<T>(uniform(-0.5, 0.5));
+        return m;
     }
 
     std::vector<float> signal(int count)
@@ -149,102 +162,105 @@ private:
     std::mt19937 generator_;
 };
 
-// One sample of a gliding section, written out here from its fields rather
+// One sample of a moving section, written out here from its fields rather
 // than through its own step: the weight w = t (slope + t (curve2 + t curve3))
-// at t = steps / length, the coefficients from + (w - origin) delta, Direct
-// Form I with the newest output's term last, and in a fade x + wet (y - x)
-// with wet = wetFrom + w wetDelta.
-template <class T, class Gliding>
-T glidingSample(Gliding& g, T x, bool fading)
+// at t = samples / length, the coefficients start + (w - origin) step, Direct
+// Form I with the newest output's term last, and in a fade x + share (y - x)
+// with share = from + w step.
+template <class T>
+T movingSample(MovingSection<T>& m, T x, bool fading)
 {
-    g.steps = g.steps + T(1);
-    const T t = g.steps * g.perStep;
+    SectionGlide<T>& g = m.glide;
+    DirectForm1Memory<T>& h = m.history;
+    g.samples = g.samples + T(1);
+    const T t = g.samples * g.perSample;
     const T w = t * (g.slope + t * (g.curve2 + t * g.curve3));
     const T along = w - g.origin;
-    const T b0 = g.from.b0 + along * g.delta.b0;
-    const T b1 = g.from.b1 + along * g.delta.b1;
-    const T b2 = g.from.b2 + along * g.delta.b2;
-    const T a1 = g.from.a1 + along * g.delta.a1;
-    const T a2 = g.from.a2 + along * g.delta.a2;
-    const T y = (((b0 * x + b1 * g.x1) + b2 * g.x2) - a2 * g.y2) - a1 * g.y1;
-    g.x2 = g.x1;
-    g.x1 = x;
-    g.y2 = g.y1;
-    g.y1 = y;
+    const T b0 = g.start.b0 + along * g.step.b0;
+    const T b1 = g.start.b1 + along * g.step.b1;
+    const T b2 = g.start.b2 + along * g.step.b2;
+    const T a1 = g.start.a1 + along * g.step.a1;
+    const T a2 = g.start.a2 + along * g.step.a2;
+    const T y = (((b0 * x + b1 * h.x1) + b2 * h.x2) - a2 * h.y2) - a1 * h.y1;
+    h.x2 = h.x1;
+    h.x1 = x;
+    h.y2 = h.y1;
+    h.y1 = y;
     if (!fading) return y;
-    const T wet = g.wetFrom + w * g.wetDelta;
-    return x + wet * (y - x);
+    const T share = m.fade.from + w * m.fade.step;
+    return x + share * (y - x);
 }
 
 // Each running band over its whole buffer, in band order, with the library's
 // own loops at rest; the kernels' state comes back as those loops leave it.
-// A gliding band runs the recursion above, sample by sample, in its band's
-// precision: with the fade when any gliding band fades, without it
-// otherwise; its bias flips once a sample.
+// A moving band runs the recursion above, sample by sample, in its band's
+// precision: with the fade when any moving band fades, without it
+// otherwise; a Butterworth band's bias flips once a sample.
 void runOneAfterAnother(BandChain& chain, int count)
 {
-    ButterworthKernel* const butterworth[2] = {&chain.band1, &chain.band4};
-    PeakingKernel* const peaking[2] = {&chain.band2, &chain.band3};
-    const bool fades = (chain.has(chain.moving, 0) && chain.gliding1.fades()) ||
-                       (chain.has(chain.moving, 1) && chain.gliding2.fades()) ||
-                       (chain.has(chain.moving, 2) && chain.gliding3.fades()) ||
-                       (chain.has(chain.moving, 3) && chain.gliding4.fades());
+    ButterworthSection* const butterworth[2] = {&chain.at<0>().rest, &chain.at<3>().rest};
+    BellSection* const peaking[2] = {&chain.at<1>().rest, &chain.at<2>().rest};
+    const bool fades = (chain.has(chain.moving, 0) && chain.at<0>().moving.fades()) ||
+                       (chain.has(chain.moving, 1) && chain.at<1>().moving.fades()) ||
+                       (chain.has(chain.moving, 2) && chain.at<2>().moving.fades()) ||
+                       (chain.has(chain.moving, 3) && chain.at<3>().moving.fades());
     for (int band = 0; band < BandChain::kBandCount; ++band) {
         if (!chain.runs(band)) continue;
         float* samples = chain.buffers[static_cast<std::size_t>(band)];
         if (chain.has(chain.moving, band)) {
-            const auto glide = [&](auto& g) {
-                using T = decltype(g.x1);
-                for (int i = 0; i < count; ++i) {
-                    samples[i] = static_cast<float>(glidingSample(g, static_cast<T>(samples[i]), fades));
-                }
+            const auto glide = [&](auto& m) {
+                for (int i = 0; i < count; ++i) samples[i] = static_cast<float>(movingSample(m, samples[i] + 0.0, fades));
             };
-            if (band == 0) glide(chain.gliding1);
-            if (band == 1) glide(chain.gliding2);
-            if (band == 2) glide(chain.gliding3);
-            if (band == 3) glide(chain.gliding4);
-            if (count % 2 != 0 && band == 0) chain.gliding1.bias = -chain.gliding1.bias;
-            if (count % 2 != 0 && band == 3) chain.gliding4.bias = -chain.gliding4.bias;
+            const auto glideFloat = [&](auto& m) {
+                for (int i = 0; i < count; ++i) samples[i] = movingSample(m, samples[i], fades);
+            };
+            if (band == 0) glide(chain.at<0>().moving);
+            if (band == 1) glideFloat(chain.at<1>().moving);
+            if (band == 2) glideFloat(chain.at<2>().moving);
+            if (band == 3) glide(chain.at<3>().moving);
+            if (count % 2 != 0 && (band == 0 || band == 3)) {
+                double& bias = butterworth[band == 0 ? 0 : 1]->memory.bias;
+                bias = -bias;
+            }
             chain.remaining[static_cast<std::size_t>(band)] -= count;
         } else if (band == 0 || band == 3) {
-            ButterworthKernel& k = *butterworth[band == 0 ? 0 : 1];
-            filters::SosStage stage{1.0, k.a1, k.a2, k.b1, k.b2, k.b0};
-            filters::SectionState section{k.w1, k.w2};
-            filters::ChannelState channel{k.bias, &section, 1};
+            ButterworthSection& k = *butterworth[band == 0 ? 0 : 1];
+            filters::SosStage stage{1.0, k.c.a1, k.c.a2, k.c.b1, k.c.b2, k.c.b0};
+            filters::SectionState section{k.memory.w1, k.memory.w2};
+            filters::ChannelState channel{k.memory.bias, &section, 1};
             const filters::StageChain stages{1, 1, &stage};
             stages.process(count, samples, channel);
-            k.w1 = section.w1;
-            k.w2 = section.w2;
-            k.bias = channel.bias;
+            k.memory.w1 = section.w1;
+            k.memory.w2 = section.w2;
+            k.memory.bias = channel.bias;
         } else {
-            PeakingKernel& k = *peaking[band - 1];
+            BellSection& k = *peaking[band - 1];
             PeakingSection section{};
-            section.b0 = k.b0;
-            section.b1 = k.b1;
-            section.b2 = k.b2;
-            section.a1 = k.a1;
-            section.a2 = k.a2;
-            section.histories[0] = PeakingHistory{k.x1, k.x2, k.y1, k.y2};
+            section.b0 = k.c.b0;
+            section.b1 = k.c.b1;
+            section.b2 = k.c.b2;
+            section.a1 = k.c.a1;
+            section.a2 = k.c.a2;
+            section.histories[0] = PeakingHistory{k.memory.x1, k.memory.x2, k.memory.y1, k.memory.y2};
             section.processInPlace(samples, count, false);
             const PeakingHistory& h = section.histories[0];
-            k.x1 = h.x1;
-            k.x2 = h.x2;
-            k.y1 = h.y1;
-            k.y2 = h.y2;
+            k.memory = {h.x1, h.x2, h.y1, h.y2};
         }
     }
 }
 
 ::testing::AssertionResult sameState(const BandChain& actual, const BandChain& expected)
 {
-    const ButterworthKernel* const b[2][2] = {{&actual.band1, &expected.band1}, {&actual.band4, &expected.band4}};
+    const DirectForm2Memory<double>* const b[2][2] = {{&actual.at<0>().rest.memory, &expected.at<0>().rest.memory},
+                                                      {&actual.at<3>().rest.memory, &expected.at<3>().rest.memory}};
     for (int i = 0; i < 2; ++i) {
         if (!sameValue(b[i][0]->w1, b[i][1]->w1) || !sameValue(b[i][0]->w2, b[i][1]->w2) ||
             !sameValue(b[i][0]->bias, b[i][1]->bias)) {
             return ::testing::AssertionFailure() << "state of band " << (i == 0 ? 1 : 4);
         }
     }
-    const PeakingKernel* const p[2][2] = {{&actual.band2, &expected.band2}, {&actual.band3, &expected.band3}};
+    const DirectForm1Memory<float>* const p[2][2] = {{&actual.at<1>().rest.memory, &expected.at<1>().rest.memory},
+                                                     {&actual.at<2>().rest.memory, &expected.at<2>().rest.memory}};
     for (int i = 0; i < 2; ++i) {
         if (!sameValue(p[i][0]->x1, p[i][1]->x1) || !sameValue(p[i][0]->x2, p[i][1]->x2) ||
             !sameValue(p[i][0]->y1, p[i][1]->y1) || !sameValue(p[i][0]->y2, p[i][1]->y2)) {
@@ -252,13 +268,16 @@ void runOneAfterAnother(BandChain& chain, int count)
         }
     }
     const auto sameGlide = [](const auto& a, const auto& b) {
-        return sameValue(a.from.b0, b.from.b0) && sameValue(a.from.a1, b.from.a1) && sameValue(a.steps, b.steps) &&
-               sameValue(a.x1, b.x1) && sameValue(a.x2, b.x2) && sameValue(a.y1, b.y1) && sameValue(a.y2, b.y2) &&
-               sameValue(a.wetFrom, b.wetFrom) && sameValue(a.perStep, b.perStep);
+        return sameValue(a.glide.start.b0, b.glide.start.b0) && sameValue(a.glide.start.a1, b.glide.start.a1) &&
+               sameValue(a.glide.samples, b.glide.samples) && sameValue(a.history.x1, b.history.x1) &&
+               sameValue(a.history.x2, b.history.x2) && sameValue(a.history.y1, b.history.y1) &&
+               sameValue(a.history.y2, b.history.y2) && sameValue(a.fade.from, b.fade.from) &&
+               sameValue(a.glide.perSample, b.glide.perSample);
     };
-    if (!sameGlide(actual.gliding1, expected.gliding1) || !sameValue(actual.gliding1.bias, expected.gliding1.bias) ||
-        !sameGlide(actual.gliding2, expected.gliding2) || !sameGlide(actual.gliding3, expected.gliding3) ||
-        !sameGlide(actual.gliding4, expected.gliding4) || !sameValue(actual.gliding4.bias, expected.gliding4.bias)) {
+    if (!sameGlide(actual.at<0>().moving, expected.at<0>().moving) ||
+        !sameGlide(actual.at<1>().moving, expected.at<1>().moving) ||
+        !sameGlide(actual.at<2>().moving, expected.at<2>().moving) ||
+        !sameGlide(actual.at<3>().moving, expected.at<3>().moving)) {
         return ::testing::AssertionFailure() << "gliding state";
     }
     if (actual.remaining != expected.remaining) return ::testing::AssertionFailure() << "glide lengths";
@@ -280,14 +299,14 @@ std::string describe(const ChainCase& c)
 void expectChainMatches(const ChainCase& c, RandomKernels& random)
 {
     BandChain chain;
-    chain.band1 = random.butterworth();
-    chain.band2 = random.peaking();
-    chain.band3 = random.peaking();
-    chain.band4 = random.butterworth();
-    chain.gliding1 = random.gliding<GlidingButterworth>();
-    chain.gliding2 = random.gliding<GlidingPeaking>();
-    chain.gliding3 = random.gliding<GlidingPeaking>();
-    chain.gliding4 = random.gliding<GlidingButterworth>();
+    chain.at<0>().rest = random.butterworth();
+    chain.at<1>().rest = random.peaking();
+    chain.at<2>().rest = random.peaking();
+    chain.at<3>().rest = random.butterworth();
+    chain.at<0>().moving = random.moving<double>();
+    chain.at<1>().moving = random.moving<float>();
+    chain.at<2>().moving = random.moving<float>();
+    chain.at<3>().moving = random.moving<double>();
     chain.running = c.running;
     chain.moving = c.moving & c.running;
     chain.remaining = {1 << 20, 1 << 20, 1 << 20, 1 << 20};

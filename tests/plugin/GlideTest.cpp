@@ -80,7 +80,7 @@ std::vector<double> a1Along(double first, double second, int after, int samples)
         if (n == after) chain.glideTo(0, lowPass(second), at(second));
         buffer[0] = 0.0f;
         chain.run(1);
-        a1.push_back(chain.has(chain.moving, 0) ? chain.gliding1.now().a1 : chain.band1.a1);
+        a1.push_back(chain.has(chain.moving, 0) ? chain.at<0>().moving.now().a1 : chain.at<0>().rest.c.a1);
     }
     return a1;
 }
@@ -113,7 +113,8 @@ TEST(Glide, AGlideEndsAtRestOnTheBandsOwnDesignBitForBit)
     chain.glideTo(0, end, at(10.0));
     for (int block = 0; block < 40; ++block) chain.run(64);
     EXPECT_FALSE(chain.has(chain.moving, 0));
-    const double got[] = {chain.band1.b0, chain.band1.b1, chain.band1.b2, chain.band1.a1, chain.band1.a2};
+    const SectionCoefficients<double>& c = chain.at<0>().rest.c;
+    const double got[] = {c.b0, c.b1, c.b2, c.a1, c.a2};
     const double expected[] = {end.b0, end.b1, end.b2, end.a1, end.a2};
     EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0);
 }
