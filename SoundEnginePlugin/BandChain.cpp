@@ -71,31 +71,35 @@ template <unsigned Running, int Band>
 
 // Where the skew reaches past either end of the block, a band works only
 // when its sample lies inside it.
+template <unsigned Running, int Band>
+[[gnu::always_inline]] inline void stepBandAtEdge(RestingBands& bands, int step, int count)
+{
+    const int index = step - stageOf(Running, Band) * kSkew;
+    if (index >= 0 && index < count) stepBand<Running, Band>(bands, step);
+}
+
 template <unsigned Running, int... Band>
 [[gnu::always_inline]] inline void edgeStep(RestingBands& bands, int step, int count,
                                             std::integer_sequence<int, Band...>)
 {
-    const auto atEdge = [&](auto band) {
-        constexpr int b = decltype(band)::value;
-        const int index = step - stageOf(Running, b) * kSkew;
-        if (index >= 0 && index < count) stepBand<Running, b>(bands, step);
-    };
-    (atEdge(std::integral_constant<int, Band>{}), ...);
+    (stepBandAtEdge<Running, Band>(bands, step, count), ...);
 }
 
 // The first `lag` steps of a block that holds at least `lag` samples: a band
 // works from the step that brings its first sample on, which for each step
 // is known when compiling, so the steps run without a test.
+template <unsigned Running, int Band, int Step>
+[[gnu::always_inline]] inline void stepIfStarted(RestingBands& bands)
+{
+    if constexpr (BandChain::runsIn(Running, Band) && Step >= stageOf(Running, Band) * kSkew) {
+        stepBand<Running, Band>(bands, Step);
+    }
+}
+
 template <unsigned Running, int Step, int... Band>
 [[gnu::always_inline]] inline void startingStep(RestingBands& bands, std::integer_sequence<int, Band...>)
 {
-    const auto ifStarted = [&](auto band) {
-        constexpr int b = decltype(band)::value;
-        if constexpr (BandChain::runsIn(Running, b) && Step >= stageOf(Running, b) * kSkew) {
-            stepBand<Running, b>(bands, Step);
-        }
-    };
-    (ifStarted(std::integral_constant<int, Band>{}), ...);
+    (stepIfStarted<Running, Band, Step>(bands), ...);
 }
 
 template <unsigned Running, int... Steps>
@@ -106,16 +110,18 @@ template <unsigned Running, int... Steps>
 
 // And the `lag` steps after the last full one: step count + Beyond, in which
 // a band still works while its samples last.
+template <unsigned Running, int Band, int Beyond>
+[[gnu::always_inline]] inline void stepIfUnfinished(RestingBands& bands, int count)
+{
+    if constexpr (BandChain::runsIn(Running, Band) && Beyond < stageOf(Running, Band) * kSkew) {
+        stepBand<Running, Band>(bands, count + Beyond);
+    }
+}
+
 template <unsigned Running, int Beyond, int... Band>
 [[gnu::always_inline]] inline void finishingStep(RestingBands& bands, int count, std::integer_sequence<int, Band...>)
 {
-    const auto ifUnfinished = [&](auto band) {
-        constexpr int b = decltype(band)::value;
-        if constexpr (BandChain::runsIn(Running, b) && Beyond < stageOf(Running, b) * kSkew) {
-            stepBand<Running, b>(bands, count + Beyond);
-        }
-    };
-    (ifUnfinished(std::integral_constant<int, Band>{}), ...);
+    (stepIfUnfinished<Running, Band, Beyond>(bands, count), ...);
 }
 
 template <unsigned Running, int... Beyond>
@@ -142,27 +148,30 @@ struct PairOf {
 template <unsigned Running, BandKind Kind, class Pair>
 using PairIfBoth = std::conditional_t<kPaired<Running, Kind>, PairOf<Running, Kind, Pair>, MaybePair<Running, Kind, Pair>>;
 
-// One step in the middle: each band in table order, a pair where its first
-// band comes.
+// Band `Band`'s part of a step in the middle: its own step, the pair's when
+// it is the first of a pair, nothing when it is the second.
+template <unsigned Running, int Band, class Butterworth, class Bells>
+[[gnu::always_inline]] inline void stepInPair(RestingBands& bands, Butterworth& butterworth, Bells& bells, int step)
+{
+    constexpr BandKind kind = kindOf(Band);
+    constexpr int second = nthOf(kind, 1);
+    if constexpr (kPaired<Running, kind> && Band == nthOf(kind, 0)) {
+        if constexpr (kind == BandKind::Butterworth) {
+            butterworth.pair.step(sampleOf<Running, Band>(bands, step), sampleOf<Running, second>(bands, step));
+        } else {
+            bells.pair.step(sampleOf<Running, Band>(bands, step), sampleOf<Running, second>(bands, step));
+        }
+    } else if constexpr (!(kPaired<Running, kind> && Band == second)) {
+        stepBand<Running, Band>(bands, step);
+    }
+}
+
+// One step in the middle: each band in table order.
 template <unsigned Running, class Butterworth, class Bells, int... Band>
 [[gnu::always_inline]] inline void fullStep(RestingBands& bands, Butterworth& butterworth, Bells& bells, int step,
                                             std::integer_sequence<int, Band...>)
 {
-    const auto one = [&](auto band) {
-        constexpr int b = decltype(band)::value;
-        constexpr BandKind kind = kindOf(b);
-        if constexpr (kPaired<Running, kind> && b == nthOf(kind, 0)) {
-            constexpr int second = nthOf(kind, 1);
-            if constexpr (kind == BandKind::Butterworth) {
-                butterworth.pair.step(sampleOf<Running, b>(bands, step), sampleOf<Running, second>(bands, step));
-            } else {
-                bells.pair.step(sampleOf<Running, b>(bands, step), sampleOf<Running, second>(bands, step));
-            }
-        } else if constexpr (!(kPaired<Running, kind> && b == nthOf(kind, 1))) {
-            stepBand<Running, b>(bands, step);
-        }
-    };
-    (one(std::integral_constant<int, Band>{}), ...);
+    (stepInPair<Running, Band>(bands, butterworth, bells, step), ...);
 }
 
 // The steps from `first` to `last` - 1, in which every running band has its
