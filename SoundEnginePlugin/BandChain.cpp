@@ -182,7 +182,7 @@ template <unsigned Running>
 [[gnu::always_inline]] inline void fullSteps(RestingBands& bands, int first, int last)
 {
     PairIfBoth<Running, BandKind::Butterworth, ButterworthPair> butterworth(bands);
-    PairIfBoth<Running, BandKind::Bell, BellPair> bells(bands);
+    PairIfBoth<Running, BandKind::Peaking, BellPair> bells(bands);
 #pragma GCC unroll 4
     for (int step = first; step < last; ++step) fullStep<Running>(bands, butterworth, bells, step, AllBands{});
     butterworth.store(bands);
@@ -255,7 +255,7 @@ double dot(const Line& a, const Line& b) { return a.b0 * b.b0 + a.b1 * b.b1 + a.
 
 // A moving section takes its history from the band at rest.
 void takeHistoryFrom(ChainBand<BandKind::Butterworth>& band) { band.moving.history = historyOf(band.rest); }
-void takeHistoryFrom(ChainBand<BandKind::Bell>& band) { band.moving.history = band.rest.memory; }
+void takeHistoryFrom(ChainBand<BandKind::Peaking>& band) { band.moving.history = band.rest.memory; }
 
 // A design's coefficients by name, in the band's precision.
 SectionCoefficients<double> coefficientsOf(const filters::SosStage& s) { return {s.b0, s.b1, s.b2, s.a1, s.a2}; }
@@ -265,7 +265,7 @@ SectionCoefficients<float> coefficientsOf(const PeakingSection& s) { return {s.b
 template <class Design>
 constexpr BandKind kindFor()
 {
-    return std::is_same_v<Design, filters::SosStage> ? BandKind::Butterworth : BandKind::Bell;
+    return std::is_same_v<Design, filters::SosStage> ? BandKind::Butterworth : BandKind::Peaking;
 }
 
 template <typename T>
@@ -522,7 +522,7 @@ void BandChain::glideTo(int band, const Design& to, const DesignPoint& at)
     const Now now = enterMotion(band);
     setDesign(*this, band, to);
     points[static_cast<std::size_t>(band)] = at;
-    if constexpr (kindFor<Design>() == BandKind::Bell) {
+    if constexpr (kindFor<Design>() == BandKind::Peaking) {
         constexpr double kOctave = 0.69314718055994531;
         if (std::fabs(at.logFrequency - now.point.logFrequency) > GlideLengths::kBellSweep * kOctave) {
             glideOutAndIn(band, now);
@@ -688,7 +688,7 @@ void BandChain::finishMotions()
                     now.coefficients = widened(through);
                     now.wet = 1.0;
                     visitBand(bands, band, [&through](auto& b) {
-                        if constexpr (std::decay_t<decltype(b)>::kKind == BandKind::Bell) b.moving.holdAt(through, 1.0f);
+                        if constexpr (std::decay_t<decltype(b)>::kKind == BandKind::Peaking) b.moving.holdAt(through, 1.0f);
                     });
                     glideFrom(band, now, 1.0);
                 } else {

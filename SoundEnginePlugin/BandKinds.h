@@ -9,10 +9,10 @@ namespace quorbel {
 
 enum class BandKind {
     Butterworth,  // a bilinear Butterworth section of a chosen shape, in double
-    Bell,         // a peaking section, in float
+    Peaking,      // a peaking section (a bell), in float
 };
 
-inline constexpr std::array<BandKind, 4> kBandKinds{BandKind::Butterworth, BandKind::Bell, BandKind::Bell,
+inline constexpr std::array<BandKind, 4> kBandKinds{BandKind::Butterworth, BandKind::Peaking, BandKind::Peaking,
                                                      BandKind::Butterworth};
 inline constexpr int kBandCount = static_cast<int>(kBandKinds.size());
 // Bit b for band b, as the band chain's sets of bands have it.

@@ -23,7 +23,7 @@ struct KindTypes<BandKind::Butterworth> {
 };
 
 template <>
-struct KindTypes<BandKind::Bell> {
+struct KindTypes<BandKind::Peaking> {
     using Value = float;
     using Rest = BellSection;
 };

@@ -30,8 +30,8 @@ constexpr int kSkew = 3;
 
 // The loop is written for the table's four bands: a Butterworth band, two
 // bells and a Butterworth band, each pair of a kind sharing a vector.
-constexpr bool kLinkable = kBandCount == 4 && kindOf(0) == BandKind::Butterworth && kindOf(1) == BandKind::Bell &&
-                           kindOf(2) == BandKind::Bell && kindOf(3) == BandKind::Butterworth;
+constexpr bool kLinkable = kBandCount == 4 && kindOf(0) == BandKind::Butterworth && kindOf(1) == BandKind::Peaking &&
+                           kindOf(2) == BandKind::Peaking && kindOf(3) == BandKind::Butterworth;
 
 // Where a band takes its input: its buffer, or the output of the nearest
 // band before it on the same buffer.
