@@ -104,17 +104,17 @@ struct Handoff {
     }
 };
 
-template <class Links>
+// Generic over the chain's type only so that nothing of it is compiled for
+// a table it was not written for.
+template <class Links, class Chain>
 class LinkedChain {
 public:
-    using Chain = RestingBands;
-
     explicit LinkedChain(Chain& chain)
         : first_(chain.buffers[0]),
           second_(chain.buffers[1] != first_ ? chain.buffers[1] : chain.buffers[2] != first_ ? chain.buffers[2]
                                                                                             : chain.buffers[3]),
-          butterworth_(ButterworthPair::of(chain.section<0>(), chain.section<3>())),
-          peaking_(BellPair::of(chain.section<1>(), chain.section<2>()))
+          butterworth_(ButterworthPair::of(chain.template section<0>(), chain.template section<3>())),
+          peaking_(BellPair::of(chain.template section<1>(), chain.template section<2>()))
     {
     }
 
@@ -154,16 +154,16 @@ public:
     // with; every band leaves with the state of its last real step.
     void restore(BandSet bands, Chain& chain)
     {
-        if (holds(bands, 1)) peaking_.loadLane(0, chain.section<1>());
-        if (holds(bands, 2)) peaking_.loadLane(1, chain.section<2>());
-        if (holds(bands, 3)) butterworth_.loadLane(1, chain.section<3>());
+        if (holds(bands, 1)) peaking_.loadLane(0, chain.template section<1>());
+        if (holds(bands, 2)) peaking_.loadLane(1, chain.template section<2>());
+        if (holds(bands, 3)) butterworth_.loadLane(1, chain.template section<3>());
     }
     void take(BandSet bands, Chain& chain) const
     {
-        if (holds(bands, 0)) butterworth_.storeLane(0, chain.section<0>());
-        if (holds(bands, 1)) peaking_.storeLane(0, chain.section<1>());
-        if (holds(bands, 2)) peaking_.storeLane(1, chain.section<2>());
-        if (holds(bands, 3)) butterworth_.storeLane(1, chain.section<3>());
+        if (holds(bands, 0)) butterworth_.storeLane(0, chain.template section<0>());
+        if (holds(bands, 1)) peaking_.storeLane(0, chain.template section<1>());
+        if (holds(bands, 2)) peaking_.storeLane(1, chain.template section<2>());
+        if (holds(bands, 3)) butterworth_.storeLane(1, chain.template section<3>());
     }
 
 private:
@@ -210,8 +210,8 @@ private:
 
 // The first kLag steps, kSkew at a time: before each group the bands that
 // start there get their own state back.
-template <class Links, int Group = 0>
-[[gnu::always_inline]] inline void startingSteps(LinkedChain<Links>& linked, RestingBands& chain)
+template <class Links, int Group = 0, class Chain>
+[[gnu::always_inline]] inline void startingSteps(LinkedChain<Links, Chain>& linked, Chain& chain)
 {
     if constexpr (Group * kSkew < Links::kLag) {
         constexpr int first = Group * kSkew;
@@ -225,8 +225,8 @@ template <class Links, int Group = 0>
 
 // And the kLag steps after the last full one: before each group the bands
 // that have finished leave their state.
-template <class Links, int Group = 0>
-[[gnu::always_inline]] inline void finishingSteps(LinkedChain<Links>& linked, RestingBands& chain, int count)
+template <class Links, int Group = 0, class Chain>
+[[gnu::always_inline]] inline void finishingSteps(LinkedChain<Links, Chain>& linked, Chain& chain, int count)
 {
     constexpr int beyond = Group * kSkew;
     linked.take(Links::startingAt(beyond), chain);
@@ -237,11 +237,11 @@ template <class Links, int Group = 0>
     }
 }
 
-template <class Links>
-bool runLinked(RestingBands& chain, int count)
+template <class Links, class Chain>
+bool runLinked(Chain& chain, int count)
 {
     if (count < Links::kLag) return false;
-    LinkedChain<Links> linked(chain);
+    LinkedChain<Links, Chain> linked(chain);
     startingSteps<Links>(linked, chain);
     // Four steps a round: the memory moves one place a step, so that after
     // four its values are back in the registers they started in.
@@ -265,17 +265,20 @@ constexpr From inputOf(unsigned onFirst, int band)
 template <unsigned OnFirst>
 using LinksOf = Links<inputOf(OnFirst, 1), inputOf(OnFirst, 2), inputOf(OnFirst, 3)>;
 
-using LinkedRunner = bool (*)(RestingBands&, int);
-template <unsigned... Layout>
-constexpr std::array<LinkedRunner, sizeof...(Layout)> linkedRunnersFor(std::integer_sequence<unsigned, Layout...>)
+template <class Chain>
+using LinkedRunner = bool (*)(Chain&, int);
+template <class Chain, unsigned... Layout>
+constexpr std::array<LinkedRunner<Chain>, sizeof...(Layout)> linkedRunnersFor(std::integer_sequence<unsigned, Layout...>)
 {
     // Band 1 is always on its own buffer: bit 0 of every layout.
-    return {&runLinked<LinksOf<Layout << 1 | 1u>>...};
+    return {&runLinked<LinksOf<Layout << 1 | 1u>, Chain>...};
 }
-constexpr auto kLinkedRunners = linkedRunnersFor(std::make_integer_sequence<unsigned, 1u << (kBandCount - 1)>{});
 
-bool runLinkedBandsOf(RestingBands& chain, int count)
+template <class Chain>
+bool runLinkedBandsOf(Chain& chain, int count)
 {
+    static constexpr auto kLinkedRunners =
+        linkedRunnersFor<Chain>(std::make_integer_sequence<unsigned, 1u << (kBandCount - 1)>{});
     float* const* b = chain.buffers;
     float* const other = b[1] != b[0] ? b[1] : b[2] != b[0] ? b[2] : b[3];
     unsigned onFirst = 0;
@@ -286,15 +289,18 @@ bool runLinkedBandsOf(RestingBands& chain, int count)
     return kLinkedRunners[onFirst](chain, count);
 }
 
-}  // namespace
-
-bool runLinkedBands(RestingBands& bands, int count)
+template <class Chain>
+bool runLinkedIfWritten(Chain& chain, int count)
 {
     if constexpr (kLinkable) {
-        return runLinkedBandsOf(bands, count);
+        return runLinkedBandsOf(chain, count);
     } else {
         return false;
     }
 }
+
+}  // namespace
+
+bool runLinkedBands(RestingBands& bands, int count) { return runLinkedIfWritten(bands, count); }
 
 }  // namespace quorbel
