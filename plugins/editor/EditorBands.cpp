@@ -29,9 +29,10 @@ const char* shapeName(int typeCode)
         return "High pass";
     case filters::FilterShape::LowShelf:
         return "Low shelf";
-    default:
-        return "High shelf";
+    case filters::FilterShape::HighShelf:
+        break;
     }
+    return "High shelf";
 }
 
 int nextShape(int typeCode)
