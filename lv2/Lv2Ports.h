@@ -33,5 +33,6 @@ using plugins::controlKind;
 using plugins::controlName;
 using plugins::ControlRange;
 using plugins::controlRange;
+using plugins::qUnused;
 
 }  // namespace quorbel::lv2

@@ -87,6 +87,18 @@ void writeFile(const std::string& path, const std::string& text)
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// The choices 0 to n - 1 of an enumeration, each named by `label`.
+template <typename Label>
+std::string scalePoints(std::size_t count, const char* separator, Label label)
+{
+    std::string points;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) points += separator;
+        points += "[ rdfs:label " + quoted(label(i)) + " ; rdf:value " + number(static_cast<float>(i)) + " ]";
+    }
+    return points;
+}
+
 std::string controlPort(const ParamInfo& param)
 {
     const ControlKind kind = controlKind(param);
@@ -106,14 +118,15 @@ std::string controlPort(const ParamInfo& param)
         break;
     case ControlKind::Channel:
         port << " ;\n    lv2:portProperty lv2:integer, lv2:enumeration ;\n"
-             << "    lv2:scalePoint [ rdfs:label \"mid\" ; rdf:value 0.0 ] , [ rdfs:label \"side\" ; rdf:value 1.0 ]";
+             << "    lv2:scalePoint " << scalePoints(tool::kChannelNames.size(), " , ", [](std::size_t i) {
+                    return tool::kChannelNames[i];
+                });
         break;
     case ControlKind::FilterType:
         port << " ;\n    lv2:portProperty lv2:integer, lv2:enumeration ;\n"
-             << "    lv2:scalePoint [ rdfs:label \"low pass\" ; rdf:value 0.0 ] ,\n"
-             << "        [ rdfs:label \"high shelf\" ; rdf:value 1.0 ] ,\n"
-             << "        [ rdfs:label \"high pass\" ; rdf:value 2.0 ] ,\n"
-             << "        [ rdfs:label \"low shelf\" ; rdf:value 3.0 ]";
+             << "    lv2:scalePoint " << scalePoints(tool::kOfferedTypeCodes.size(), " ,\n        ", [](std::size_t i) {
+                    return tool::typeCodeName(tool::kOfferedTypeCodes[i]);
+                });
         break;
     case ControlKind::Frequency:
         port << " ;\n    units:unit units:hz ;\n    lv2:portProperty pprop:logarithmic";
@@ -123,7 +136,7 @@ std::string controlPort(const ParamInfo& param)
         break;
     case ControlKind::Q:
         port << " ;\n    lv2:portProperty pprop:logarithmic";
-        if (bandOf(param) == 1 || bandOf(param) == 4) {
+        if (qUnused(param)) {
             port << " ;\n    rdfs:comment \"The second-order Butterworth shapes have no Q; kept for the engine's "
                     "parameter table.\"";
         }
@@ -148,7 +161,7 @@ std::string pluginTurtle()
 {
     std::ostringstream ttl;
     ttl << kPrefixes;
-    for (int band = 1; band <= 4; ++band) {
+    for (int band = 1; band <= static_cast<int>(kBandCount); ++band) {
         ttl << "<" << groupUri(band) << ">\n    a pg:Group ;\n    lv2:symbol \"band" << band << "\" ;\n"
             << "    lv2:name \"Band " << band << "\" ;\n    rdfs:label \"Band " << band << "\" .\n\n";
     }

@@ -26,8 +26,7 @@ const char* const kProgramNames[kProgramCount] = {"Defaults", "Showcase (quorbel
 // table keeps as a setting, so theirs says it is unused.
 std::string parameterName(const ParamInfo& param)
 {
-    const bool unusedQ = controlKind(param) == ControlKind::Q && (bandOf(param) == 1 || bandOf(param) == 4);
-    return controlName(param) + (unusedQ ? " (unused)" : "");
+    return controlName(param) + (qUnused(param) ? " (unused)" : "");
 }
 
 const char* unitOf(ControlKind kind)
@@ -42,15 +41,15 @@ const char* unitOf(ControlKind kind)
     }
 }
 
-void setEnumeration(DISTRHO::Parameter& parameter, std::initializer_list<const char*> labels)
+// The choices 0 to n - 1, each named by `label`.
+template <typename Label>
+void setEnumeration(DISTRHO::Parameter& parameter, std::size_t count, Label label)
 {
-    auto* values = new DISTRHO::ParameterEnumerationValue[labels.size()];
-    float value = 0.0f;
-    for (const char* label : labels) {
-        values[static_cast<std::size_t>(value)] = DISTRHO::ParameterEnumerationValue(value, label);
-        value += 1.0f;
+    auto* values = new DISTRHO::ParameterEnumerationValue[count];
+    for (std::size_t i = 0; i < count; ++i) {
+        values[i] = DISTRHO::ParameterEnumerationValue(static_cast<float>(i), label(i));
     }
-    parameter.enumValues.count = static_cast<uint8_t>(labels.size());
+    parameter.enumValues.count = static_cast<uint8_t>(count);
     parameter.enumValues.restrictedMode = true;
     parameter.enumValues.values = values;
 }
@@ -114,11 +113,12 @@ void DawPlugin::initParameter(uint32_t index, DISTRHO::Parameter& parameter)
             break;
         case ControlKind::Channel:
             parameter.hints |= DISTRHO::kParameterIsInteger;
-            setEnumeration(parameter, {"mid", "side"});
+            setEnumeration(parameter, tool::kChannelNames.size(), [](std::size_t i) { return tool::kChannelNames[i]; });
             break;
         case ControlKind::FilterType:
             parameter.hints |= DISTRHO::kParameterIsInteger;
-            setEnumeration(parameter, {"low pass", "high shelf", "high pass", "low shelf"});
+            setEnumeration(parameter, tool::kOfferedTypeCodes.size(),
+                           [](std::size_t i) { return tool::typeCodeName(tool::kOfferedTypeCodes[i]); });
             break;
         case ControlKind::Frequency:
             parameter.hints |= DISTRHO::kParameterIsLogarithmic;
@@ -126,7 +126,7 @@ void DawPlugin::initParameter(uint32_t index, DISTRHO::Parameter& parameter)
         case ControlKind::Q:
             parameter.hints |= DISTRHO::kParameterIsLogarithmic;
             // Nothing for a host to offer a lane for where it acts on nothing.
-            if (bandOf(param) == 1 || bandOf(param) == 4) parameter.hints &= ~DISTRHO::kParameterIsAutomatable;
+            if (qUnused(param)) parameter.hints &= ~DISTRHO::kParameterIsAutomatable;
             break;
         case ControlKind::Gain:
             break;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "SoundEnginePlugin/QuorbelFXParamTable.h"
+#include "toolkit/ValueNames.h"
 
 namespace quorbel::plugins {
 
@@ -33,9 +34,9 @@ inline constexpr float kMeterFallDbPerSecond = 24.0f;
 
 // What a setting's parameter shows a host.
 enum class ControlKind {
-    Toggle,      // the *Enabled flags
+    Toggle,      // a band's on/off
     Channel,     // mid 0, side 1
-    FilterType,  // the Butterworth shapes 0 to 3
+    FilterType,  // the Butterworth type codes offered, 0 to 3
     Frequency,   // Hz, drawn on a log scale
     Gain,        // dB
     Q,
@@ -46,28 +47,35 @@ struct ControlRange {
     float maximum;
 };
 
-// What the name of a setting says it is ("band2GainDb" is a Gain).
+// The kind of a setting's control, from its role in the table.
 constexpr ControlKind controlKind(const ParamInfo& param)
 {
-    const char* suffix = param.name + 5;  // past "bandN"
-    switch (suffix[0]) {
-    case 'E':
+    switch (param.role) {
+    case ParamRole::Enabled:
         return ControlKind::Toggle;
-    case 'C':
+    case ParamRole::Channel:
         return ControlKind::Channel;
-    case 'T':
+    case ParamRole::Type:
         return ControlKind::FilterType;
-    case 'F':
+    case ParamRole::FrequencyHz:
         return ControlKind::Frequency;
-    case 'G':
+    case ParamRole::GainDb:
         return ControlKind::Gain;
-    default:
-        return ControlKind::Q;
+    case ParamRole::Q:
+        break;
     }
+    return ControlKind::Q;
 }
 
-// The band a setting belongs to, 1 to 4.
-constexpr int bandOf(const ParamInfo& param) { return param.name[4] - '0'; }
+// The band a setting belongs to as a host numbers it, 1 to 4.
+constexpr int bandOf(const ParamInfo& param) { return param.band + 1; }
+
+// A Q that acts on nothing: the Butterworth bands' shapes have none; the
+// table keeps it as a setting.
+constexpr bool qUnused(const ParamInfo& param)
+{
+    return param.role == ParamRole::Q && isButterworthBand(param.band);
+}
 
 // The Butterworth bands (1 and 4) design with their cutoff held to 10 to
 // 22040 Hz and their gain to -24 to +24 dB; the peaking bands (2 and 3) get
@@ -78,10 +86,11 @@ constexpr ControlRange controlRange(ControlKind kind)
 {
     switch (kind) {
     case ControlKind::Toggle:
-    case ControlKind::Channel:
         return {0.0f, 1.0f};
+    case ControlKind::Channel:
+        return {0.0f, static_cast<float>(tool::kChannelNames.size() - 1)};
     case ControlKind::FilterType:
-        return {0.0f, 3.0f};
+        return {0.0f, static_cast<float>(tool::kOfferedTypeCodes.size() - 1)};
     case ControlKind::Frequency:
         return {10.0f, 22040.0f};
     case ControlKind::Gain:
@@ -92,7 +101,7 @@ constexpr ControlRange controlRange(ControlKind kind)
     return {0.0f, 1.0f};
 }
 
-// "band2GainDb" -> "Band 2 gain", the name a host's generic editor shows.
+// "Band 2 gain" for band2GainDb: the name a host's generic editor shows.
 inline std::string controlName(const ParamInfo& param)
 {
     const std::string band = "Band " + std::to_string(bandOf(param));

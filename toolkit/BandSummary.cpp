@@ -4,31 +4,20 @@
 #include <cstdio>
 
 #include "toolkit/SettingValue.h"
+#include "toolkit/ValueNames.h"
 
 namespace quorbel::tool {
 
 namespace {
 
-const ParamInfo& bandSetting(int band, const char* field)
-{
-    return *findSetting("band" + std::to_string(band) + field);
-}
+const ParamInfo& bandSetting(std::size_t band, ParamRole role) { return *findParam(band, role); }
 
-// The Butterworth bands' type codes; every code but 0, 2 and 3 builds a high shelf.
+// A code without a shape of its own builds what 1 builds; the summary says which code it was.
 std::string butterworthShape(std::int32_t code)
 {
-    switch (code) {
-    case 0:
-        return "low pass";
-    case 1:
-        return "high shelf";
-    case 2:
-        return "high pass";
-    case 3:
-        return "low shelf";
-    default:
-        return "high shelf (type " + std::to_string(code) + ")";
-    }
+    const bool ownShape = code >= 0 && static_cast<std::size_t>(code) < kOfferedTypeCodes.size();
+    const std::string name = typeCodeName(code);
+    return ownShape ? name : name + " (type " + std::to_string(code) + ")";
 }
 
 }  // namespace
@@ -36,19 +25,18 @@ std::string butterworthShape(std::int32_t code)
 std::vector<BandSummary> summariseBands(const ParamBlock& block)
 {
     std::vector<BandSummary> bands;
-    for (int number = 1; number <= 4; ++number) {
+    for (std::size_t index = 0; index < static_cast<std::size_t>(kBandCount); ++index) {
         BandSummary band;
-        band.number = number;
-        band.enabled = readFlag(block, bandSetting(number, "Enabled")) != 0;
-        band.side = readInt(block, bandSetting(number, "Channel")) == 1;
-        band.frequencyHz = readFloat(block, bandSetting(number, "FrequencyHz"));
-        band.gainDb = readFloat(block, bandSetting(number, "GainDb"));
-        band.q = readFloat(block, bandSetting(number, "Q"));
-        const bool butterworth = number == 1 || number == 4;
-        if (butterworth) {
-            const std::int32_t code = readInt(block, bandSetting(number, "Type"));
+        band.number = static_cast<int>(index) + 1;
+        band.enabled = readFlag(block, bandSetting(index, ParamRole::Enabled)) != 0;
+        band.side = selectsSide(readInt(block, bandSetting(index, ParamRole::Channel)));
+        band.frequencyHz = readFloat(block, bandSetting(index, ParamRole::FrequencyHz));
+        band.gainDb = readFloat(block, bandSetting(index, ParamRole::GainDb));
+        band.q = readFloat(block, bandSetting(index, ParamRole::Q));
+        if (isButterworthBand(index)) {
+            const std::int32_t code = readInt(block, bandSetting(index, ParamRole::Type));
             band.shape = butterworthShape(code);
-            band.gainActs = code != 0 && code != 2;
+            band.gainActs = shapeUsesGain(butterworthShapeOf(code));
         } else {
             band.shape = "peak";
             band.gainActs = true;

@@ -10,11 +10,7 @@ namespace quorbel::plugins::editor {
 
 // What the plug-in sends the effect for a host's value: the channel and the
 // type rounded to the nearest whole number, as QuorbelInstance::effectValue.
-float effectValue(std::uint32_t id, float value)
-{
-    const ControlKind kind = controlKind(kParams[id]);
-    return kind == ControlKind::Channel || kind == ControlKind::FilterType ? std::round(value) : value;
-}
+float effectValue(std::uint32_t id, float value) { return effectValueOf(kParams[id], value); }
 
 int parameterIndex(int band, ControlKind kind)
 {
@@ -33,9 +29,10 @@ const char* shapeName(int typeCode)
         return "High pass";
     case filters::FilterShape::LowShelf:
         return "Low shelf";
-    default:
-        return "High shelf";
+    case filters::FilterShape::HighShelf:
+        break;
     }
+    return "High shelf";
 }
 
 int nextShape(int typeCode)
@@ -94,8 +91,7 @@ int EditorValues::typeCode(int band) const
 bool EditorValues::gainActs(int band) const
 {
     if (!hasShape(band)) return true;
-    const filters::FilterShape shape = butterworthShapeOf(typeCode(band));
-    return shape == filters::FilterShape::LowShelf || shape == filters::FilterShape::HighShelf;
+    return tool::shapeUsesGain(butterworthShapeOf(typeCode(band)));
 }
 
 tool::ParamBlock EditorValues::effectBlock() const

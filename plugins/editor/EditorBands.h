@@ -13,7 +13,7 @@
 
 namespace quorbel::plugins::editor {
 
-inline constexpr int kBandCount = 4;
+inline constexpr int kBandCount = static_cast<int>(quorbel::kBandCount);
 
 // The value the plug-in sends the effect for a host's value of setting `id`.
 float effectValue(std::uint32_t id, float value);
@@ -22,8 +22,9 @@ float effectValue(std::uint32_t id, float value);
 // band has none (the peaking bands 2 and 3 have no type).
 int parameterIndex(int band, ControlKind kind);
 
-// Bands 1 and 4 are the Butterworth bands, whose shape the type picks.
-constexpr bool hasShape(int band) { return band == 1 || band == 4; }
+// The Butterworth bands (1 and 4), whose shape the type picks: those with
+// a type setting in the table.
+constexpr bool hasShape(int band) { return isButterworthBand(static_cast<std::size_t>(band - 1)); }
 
 // The shapes in the order the editor steps through them, by type code.
 inline constexpr std::array<int, 4> kShapeOrder{2, 3, 1, 0};

@@ -31,6 +31,7 @@
 #include "toolkit/ResponseMeasurement.h"
 #include "toolkit/SettingValue.h"
 #include "toolkit/ToolError.h"
+#include "toolkit/ValueNames.h"
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +79,26 @@ ParamBlock toBlock(const std::uint8_t* bytes)
     return block;
 }
 
+// A setting's role by the name the page keys a band's settings with.
+const char* roleName(quorbel::ParamRole role)
+{
+    switch (role) {
+    case quorbel::ParamRole::Enabled:
+        return "Enabled";
+    case quorbel::ParamRole::Channel:
+        return "Channel";
+    case quorbel::ParamRole::GainDb:
+        return "GainDb";
+    case quorbel::ParamRole::FrequencyHz:
+        return "FrequencyHz";
+    case quorbel::ParamRole::Type:
+        return "Type";
+    case quorbel::ParamRole::Q:
+        break;
+    }
+    return "Q";
+}
+
 // Frequencies, mid and side curves of the last measurement, one after another.
 std::vector<double>& responseValues()
 {
@@ -113,10 +134,50 @@ EMSCRIPTEN_KEEPALIVE int quorbel_param_kind(int id)
     return param ? static_cast<int>(quorbel::tool::valueKind(*param)) : -1;
 }
 
+// The band a setting belongs to, 0 to 3, and what it is there: "Enabled",
+// "Channel", "GainDb", "FrequencyHz", "Type" or "Q".
+EMSCRIPTEN_KEEPALIVE int quorbel_param_band(int id)
+{
+    const ParamInfo* param = paramById(id);
+    return param ? static_cast<int>(param->band) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* quorbel_param_role(int id)
+{
+    const ParamInfo* param = paramById(id);
+    return param ? roleName(param->role) : "";
+}
+
+// The channel values 0 to count - 1 and their names ("mid", "side").
+EMSCRIPTEN_KEEPALIVE int quorbel_channel_count() { return static_cast<int>(quorbel::tool::kChannelNames.size()); }
+
+EMSCRIPTEN_KEEPALIVE const char* quorbel_channel_name(int value)
+{
+    const auto& names = quorbel::tool::kChannelNames;
+    return value >= 0 && value < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(value)] : "";
+}
+
+// The type codes offered, 0 to count - 1, each with a shape of its own.
+EMSCRIPTEN_KEEPALIVE int quorbel_type_code_count()
+{
+    return static_cast<int>(quorbel::tool::kOfferedTypeCodes.size());
+}
+
 // The shape a Butterworth band builds for this type code, as the plug-in
-// decides it: filters::FilterShape, 0 low pass, 1 high pass, 4 low shelf,
-// 5 high shelf.
+// decides it: a filters::FilterShape number.
 EMSCRIPTEN_KEEPALIVE int quorbel_filter_shape(int type) { return static_cast<int>(quorbel::butterworthShapeOf(type)); }
+
+// A shape's name ("low shelf"), or "" for a number that is no shape.
+EMSCRIPTEN_KEEPALIVE const char* quorbel_filter_shape_name(int shape)
+{
+    return quorbel::tool::shapeName(static_cast<quorbel::filters::FilterShape>(shape));
+}
+
+// 1 when a band of this shape uses its gain (the shelves), else 0.
+EMSCRIPTEN_KEEPALIVE int quorbel_filter_shape_uses_gain(int shape)
+{
+    return quorbel::tool::shapeUsesGain(static_cast<quorbel::filters::FilterShape>(shape)) ? 1 : 0;
+}
 
 EMSCRIPTEN_KEEPALIVE float quorbel_param_default(int id)
 {

@@ -10,6 +10,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { QuorbelModule } from '../../studio/page/js/quorbel-module.js';
+import { bandsOf, gainActs } from '../../studio/page/js/settings-layout.js';
 import { buildWebDir, runQuorbel, scratchDir } from './harness.mjs';
 
 const golden = new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(path.join(buildWebDir, 'golden.wasm'))), {
@@ -289,6 +290,50 @@ test('the page learns from the module which shape each Butterworth type code bui
   const highShelf = 5;
   const cases = [[0, lowPass], [1, highShelf], [2, highPass], [3, lowShelf], [4, highShelf], [-1, highShelf], [1000, highShelf]];
   for (const [type, shape] of cases) assert.equal(studio.filterShape(type), shape, `type ${type}`);
+});
+
+test('the page finds each band\'s settings by the band and role the module gives, whatever their names', () => {
+  // Every setting renamed to something that says nothing.
+  const renamed = studio.params.map((p) => ({ ...p, name: `setting${p.id}` }));
+  const bands = bandsOf(renamed, studio);
+  const butterworth = (first) => ({ Enabled: first, Channel: first + 1, GainDb: first + 2, FrequencyHz: first + 3, Type: first + 4, Q: first + 5 });
+  const peaking = (first) => ({ Enabled: first, Channel: first + 1, GainDb: first + 2, FrequencyHz: first + 3, Q: first + 4 });
+  assert.deepEqual(bands.map((b) => [b.number, b.ids, b.butterworth]), [
+    [1, butterworth(0), true],
+    [2, peaking(6), false],
+    [3, peaking(11), false],
+    [4, butterworth(16), true],
+  ]);
+  // Shown from left to right by their default frequencies: 5000, 1000, 500, 120 Hz.
+  assert.deepEqual(bands.map((b) => b.label), [4, 3, 2, 1]);
+});
+
+test('the page\'s channel and type choices are the module\'s, and a shape the module gains appears with no JavaScript edit', () => {
+  // Type codes 0 low pass, 1 high shelf, 2 high pass, 3 low shelf.
+  assert.deepEqual(studio.filterTypes, [
+    { value: 0, label: 'low pass' },
+    { value: 1, label: 'high shelf' },
+    { value: 2, label: 'high pass' },
+    { value: 3, label: 'low shelf' },
+  ]);
+  assert.deepEqual(studio.channels, [{ value: 0, label: 'mid' }, { value: 1, label: 'side' }]);
+  const [band1, band2] = bandsOf(studio.params, studio);
+  assert.deepEqual(band1.filterTypes, studio.filterTypes);
+  assert.deepEqual([0, 1, 2, 3, 7].map((type) => gainActs(band1, type)), [false, true, false, true, true]);
+  assert.equal(band1.shapeName(7), 'high shelf');
+  assert.equal(gainActs(band2, 0), true);
+
+  // A module that builds a fifth shape, a tilt at code 4 that uses its gain.
+  const tilt = 9;
+  const grown = Object.create(studio);
+  grown.filterTypes = [...studio.filterTypes, { value: 4, label: 'tilt' }];
+  grown.filterShape = (type) => (type === 4 ? tilt : studio.filterShape(type));
+  grown.shapeName = (shape) => (shape === tilt ? 'tilt' : studio.shapeName(shape));
+  grown.shapeUsesGain = (shape) => shape === tilt || studio.shapeUsesGain(shape);
+  const [grownBand1] = bandsOf(grown.params, grown);
+  assert.deepEqual(grownBand1.filterTypes.at(-1), { value: 4, label: 'tilt' });
+  assert.equal(grownBand1.shapeName(4), 'tilt');
+  assert.equal(gainActs(grownBand1, 4), true);
 });
 
 // The monitor's crossfade, in the module: with the effect's output at 1 and

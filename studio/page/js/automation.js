@@ -5,6 +5,7 @@
 
 import { shortestFloatText } from './float-text.js';
 import { ParamType, ValueKind } from './quorbel-module.js';
+import { BandField } from './settings-layout.js';
 
 const svgNamespace = 'http://www.w3.org/2000/svg';
 const laneWidth = 1000;
@@ -19,11 +20,12 @@ function svg(name, attributes = {}, parent = null) {
 }
 
 // The span a lane shows for a setting, and whether it is logarithmic.
-function spanOf(param, nyquistHz) {
-  if (param.kind === ValueKind.Flag || param.kind === ValueKind.Channel) return { low: 0, high: 1, log: false, step: true };
-  if (param.kind === ValueKind.FilterType) return { low: 0, high: 3, log: false, step: true };
-  if (param.name.endsWith('FrequencyHz')) return { low: 10, high: nyquistHz, log: true };
-  if (param.name.endsWith('Q')) return { low: 0.1, high: 20, log: true };
+function spanOf(param, quorbel, nyquistHz) {
+  if (param.kind === ValueKind.Flag) return { low: 0, high: 1, log: false, step: true };
+  if (param.kind === ValueKind.Channel) return { low: 0, high: quorbel.channels.length - 1, log: false, step: true };
+  if (param.kind === ValueKind.FilterType) return { low: 0, high: quorbel.filterTypes.length - 1, log: false, step: true };
+  if (param.role === BandField.FrequencyHz) return { low: 10, high: nyquistHz, log: true };
+  if (param.role === BandField.Q) return { low: 0.1, high: 20, log: true };
   return { low: -24, high: 24, log: false };
 }
 
@@ -124,7 +126,7 @@ export class AutomationEditor {
   }
 
   valueAt(y) {
-    const span = spanOf(this.selectedParam(), this.nyquistHz);
+    const span = spanOf(this.selectedParam(), this.quorbel, this.nyquistHz);
     const fraction = Math.max(0, Math.min(1, 1 - y / laneHeight));
     let value = span.log
       ? span.low * Math.pow(span.high / span.low, fraction)
@@ -134,7 +136,7 @@ export class AutomationEditor {
   }
 
   yOf(value) {
-    const span = spanOf(this.selectedParam(), this.nyquistHz);
+    const span = spanOf(this.selectedParam(), this.quorbel, this.nyquistHz);
     const fraction = span.log
       ? Math.log(value / span.low) / Math.log(span.high / span.low)
       : (value - span.low) / (span.high - span.low);
@@ -203,7 +205,7 @@ export class AutomationEditor {
       });
     });
     this.labels.replaceChildren();
-    const span = spanOf(param, this.nyquistHz);
+    const span = spanOf(param, this.quorbel, this.nyquistHz);
     // 12 pixels of text at whatever size the lane is shown.
     const ctm = this.svg.getScreenCTM();
     const unitsPerPixel = ctm && ctm.a > 0 ? 1 / ctm.a : 1;

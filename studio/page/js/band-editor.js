@@ -4,7 +4,7 @@
 // while the band is edited anywhere, following its settings, until Escape,
 // its close button or a click outside it.
 
-import { BandField, bandTitle, channels, gainActs, shapeLabel } from './settings-layout.js';
+import { BandField, bandTitle, gainActs } from './settings-layout.js';
 
 function make(tag, attributes = {}, parent = null, text = null) {
   const node = document.createElement(tag);
@@ -96,7 +96,7 @@ export class BandEditor {
       select.addEventListener('change', () => onValue(id, Number(select.value)));
       this.controls.set(id, { input: select, kind: 'choice', choices: options });
     };
-    choice('Channel', band.ids.Channel, channels);
+    choice('Channel', band.ids.Channel, band.channels);
     if (band.butterworth) choice('Type', band.ids.Type, band.filterTypes);
     for (const [field, name, unit] of typedFields) {
       const id = band.ids[field];
@@ -153,7 +153,7 @@ export class BandEditor {
     const band = this.band;
     if (!band) return;
     const type = band.butterworth ? values.get(band.ids.Type) : undefined;
-    this.title.textContent = `${bandTitle(band)} · ${band.butterworth ? shapeLabel(band.shapeOf(type)) ?? `type ${type}` : 'peaking'} · band${band.number}`;
+    this.title.textContent = `${bandTitle(band)} · ${band.butterworth ? band.shapeName(type) ?? `type ${type}` : 'peaking'} · band${band.number}`;
     this.solo.setAttribute('aria-pressed', String(solo === band.number));
     for (const [id, control] of this.controls) {
       const input = control.input;

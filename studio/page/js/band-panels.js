@@ -2,7 +2,7 @@
 // value as exact text. Typed text is read by the module the way `--set`
 // reads it, so what is typed is what the plug-in gets, bit for bit.
 
-import { BandField, bandTitle, channels, gainActs, shapeLabel } from './settings-layout.js';
+import { BandField, bandTitle, gainActs } from './settings-layout.js';
 
 function make(tag, attributes = {}, parent = null, text = null) {
   const node = document.createElement(tag);
@@ -53,15 +53,15 @@ export class BandPanels {
       enabled.addEventListener('change', () => onValue(band.ids.Enabled, enabled.checked ? 1 : 0));
       this.controls.set(band.ids.Enabled, { input: enabled, kind: 'flag' });
 
-      const channel = this.select(panel, 'Channel', band.ids.Channel, channels, onValue, naming(band.ids.Channel));
-      this.controls.set(band.ids.Channel, { input: channel, kind: 'choice', choices: channels, meaning: () => 'mid' });
+      const channel = this.select(panel, 'Channel', band.ids.Channel, band.channels, onValue, naming(band.ids.Channel));
+      this.controls.set(band.ids.Channel, { input: channel, kind: 'choice', choices: band.channels, meaning: () => 'mid' });
       if (band.butterworth) {
         const type = this.select(panel, 'Type', band.ids.Type, band.filterTypes, onValue, naming(band.ids.Type));
         this.controls.set(band.ids.Type, {
           input: type,
           kind: 'choice',
           choices: band.filterTypes,
-          meaning: (value) => shapeLabel(band.shapeOf(value)),
+          meaning: (value) => band.shapeName(value),
         });
       }
       for (const field of [BandField.FrequencyHz, BandField.GainDb, BandField.Q]) {

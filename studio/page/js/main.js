@@ -368,13 +368,12 @@ class Studio {
 
   // The status line after a change: the band's values as they are now.
   sayBand(id) {
-    const name = this.quorbel.params[id]?.name ?? '';
-    const match = /^band(\d+)/.exec(name);
-    if (!match) return;
-    const number = Number(match[1]);
+    const param = this.quorbel.params[id];
+    if (!(param?.band >= 0)) return;
+    const number = param.band + 1;
     const preset = JSON.parse(this.quorbel.presetText(this.block));
-    const fields = Object.keys(preset).filter((key) => key.startsWith(`band${number}`));
-    this.say(`${this.title(number)} (band${number}): ${fields.map((key) => `${key.slice(`band${number}`.length)} ${preset[key]}`).join(', ')}`);
+    const settings = this.quorbel.params.filter((p) => p.band === param.band);
+    this.say(`${this.title(number)} (band${number}): ${settings.map((p) => `${p.role} ${preset[p.name]}`).join(', ')}`);
   }
 
   // A band back to its defaults (Alt- or Ctrl-click on its handle).

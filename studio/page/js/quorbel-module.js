@@ -89,6 +89,8 @@ export class QuorbelModule {
     // Runs the static constructors: the plug-in's registration joins the list.
     this.exports._initialize();
     this.blockSize = this.exports.quorbel_block_size();
+    // band: 0 to 3; role: what the setting is to its band, "Enabled",
+    // "Channel", "GainDb", "FrequencyHz", "Type" or "Q" (BandField).
     this.params = [];
     for (let id = 0; id < this.exports.quorbel_param_count(); id++) {
       this.params.push({
@@ -97,7 +99,20 @@ export class QuorbelModule {
         type: this.exports.quorbel_param_type(id),
         kind: this.exports.quorbel_param_kind(id),
         defaultValue: this.exports.quorbel_param_default(id),
+        band: this.exports.quorbel_param_band(id),
+        role: this.text(this.exports.quorbel_param_role(id)),
       });
+    }
+    // [{value, label}]: the channel values and their names.
+    this.channels = [];
+    for (let value = 0; value < this.exports.quorbel_channel_count(); value++) {
+      this.channels.push({ value, label: this.text(this.exports.quorbel_channel_name(value)) });
+    }
+    // [{value, label}]: the type codes offered, each named by the shape the
+    // plug-in builds for it.
+    this.filterTypes = [];
+    for (let value = 0; value < this.exports.quorbel_type_code_count(); value++) {
+      this.filterTypes.push({ value, label: this.shapeName(this.filterShape(value)) });
     }
     this.scratchBlock = this.exports.malloc(this.blockSize);
   }
@@ -106,10 +121,20 @@ export class QuorbelModule {
     return this.exports.memory;
   }
 
-  // The shape (FilterShape in settings-layout.js) a Butterworth band builds
-  // for the type code `type`.
+  // The shape (a filters::FilterShape number) a Butterworth band builds for
+  // the type code `type`.
   filterShape(type) {
     return this.exports.quorbel_filter_shape(type);
+  }
+
+  // A shape's name ("low shelf"), or undefined for a number that is no shape.
+  shapeName(shape) {
+    return this.text(this.exports.quorbel_filter_shape_name(shape)) || undefined;
+  }
+
+  // Whether a band of the shape uses its gain: the shelves do, low and high pass do not.
+  shapeUsesGain(shape) {
+    return this.exports.quorbel_filter_shape_uses_gain(shape) !== 0;
   }
 
   bytes() {
@@ -150,6 +175,11 @@ export class QuorbelModule {
 
   param(name) {
     return this.params.find((p) => p.name === name);
+  }
+
+  // The setting of band `band` (0 to 3) in `role`, or undefined.
+  paramOf(band, role) {
+    return this.params.find((p) => p.band === band && p.role === role);
   }
 
   // --- blocks and presets ----------------------------------------------

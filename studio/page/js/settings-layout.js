@@ -1,5 +1,6 @@
 // The bands as the page shows them, read from the module's settings table:
-// band n owns the settings named band<n>..., by their field.
+// each setting says which band it belongs to and what it is there (its
+// role), and a band keeps its settings' IDs by role.
 
 export const BandField = Object.freeze({
   Enabled: 'Enabled',
@@ -10,35 +11,11 @@ export const BandField = Object.freeze({
   Q: 'Q',
 });
 
-// The shapes a Butterworth band builds, by the module's numbers
-// (quorbel_filter_shape), and their names on the page.
-export const FilterShape = Object.freeze({ LowPass: 0, HighPass: 1, LowShelf: 4, HighShelf: 5 });
-
-const shapeLabels = new Map([
-  [FilterShape.LowPass, 'low pass'],
-  [FilterShape.HighPass, 'high pass'],
-  [FilterShape.LowShelf, 'low shelf'],
-  [FilterShape.HighShelf, 'high shelf'],
-]);
-
-// The name of the shape the module builds for a type code.
-export function shapeLabel(shape) {
-  return shapeLabels.get(shape);
-}
-
-// The type codes the page offers, each named by the shape the module builds
-// for it.
-const offeredTypes = [0, 1, 2, 3];
-
-export const channels = [
-  { value: 0, label: 'mid' },
-  { value: 1, label: 'side' },
-];
-
-// [{number, label, ids: {Enabled: 0, ...}, butterworth, shapeOf, filterTypes}]
-// from the module's params, in the plug-in's order; shapeOf(type) and
-// filterTypes (the offered codes with their labels) come from the module's
-// own type code to shape map.
+// [{number, label, ids: {Enabled: 0, ...}, butterworth, channels, filterTypes,
+//   shapeOf, shapeName, usesGain}] from the module's params, in the
+// plug-in's order. The channels and the type codes offered, with their
+// names, and what a type code builds (shapeOf), its name (shapeName) and
+// whether its gain acts (usesGain) all come from the module.
 //
 // number is the plug-in's (band4FrequencyHz is band 4's); label is the
 // number the page shows, counting the bands from left to right as they sit
@@ -46,14 +23,14 @@ export const channels = [
 // axis (the plug-in's band 4 is the lowest).
 export function bandsOf(params, quorbel) {
   const shapeOf = (type) => quorbel.filterShape(type);
-  const filterTypes = offeredTypes.map((value) => ({ value, label: shapeLabel(shapeOf(value)) }));
+  const shapeName = (type) => quorbel.shapeName(shapeOf(type));
+  const usesGain = (type) => quorbel.shapeUsesGain(shapeOf(type));
   const bands = new Map();
   for (const param of params) {
-    const match = /^band(\d+)(\w+)$/.exec(param.name);
-    if (!match) continue;
-    const number = Number(match[1]);
+    if (!(param.band >= 0) || !param.role) continue;
+    const number = param.band + 1;
     if (!bands.has(number)) bands.set(number, { number, ids: {} });
-    bands.get(number).ids[match[2]] = param.id;
+    bands.get(number).ids[param.role] = param.id;
   }
   const ordered = [...bands.values()].sort((a, b) => a.number - b.number);
   const defaultHz = (band) => params[band.ids.FrequencyHz]?.defaultValue ?? 0;
@@ -62,8 +39,11 @@ export function bandsOf(params, quorbel) {
     ...band,
     label: alongTheAxis.indexOf(band) + 1,
     butterworth: band.ids.Type !== undefined,
+    channels: quorbel.channels,
+    filterTypes: quorbel.filterTypes,
     shapeOf,
-    filterTypes,
+    shapeName,
+    usesGain,
   }));
 }
 
@@ -81,6 +61,5 @@ export function isSide(channelValue) {
 // pass. A band without a type value yet counts as a shelf.
 export function gainActs(band, typeValue) {
   if (!band.butterworth || !Number.isInteger(typeValue)) return true;
-  const shape = band.shapeOf(typeValue);
-  return shape === FilterShape.LowShelf || shape === FilterShape.HighShelf;
+  return band.usesGain(typeValue);
 }
