@@ -216,20 +216,20 @@ constexpr std::array<Runner, sizeof...(Running)> runnersFor(std::integer_sequenc
 // One loop for each set of running bands at rest; the empty set is never run.
 constexpr auto kRunnersAtRest = runnersFor(std::make_integer_sequence<unsigned, kAllBands + 1>{});
 
-// One band alone over a stretch of its buffer, at rest or moving.
+// One band alone over a stretch of its buffer, at rest or moving, worked on
+// in place: a section that was just aimed, or just came to rest, had its
+// values written one by one, which a copy of it as a whole would wait for;
+// with no alias between the section and the samples its values stay in
+// registers.
 template <class Section>
-void runResting(Section& section, float* samples, int count)
+[[gnu::noinline]] void runResting(Section& __restrict section, float* __restrict samples, int count)
 {
-    Section s = section;
-    for (int i = 0; i < count; ++i) samples[i] = s.stepSample(samples[i]);
-    section = s;
+    for (int i = 0; i < count; ++i) samples[i] = section.stepSample(samples[i]);
 }
 template <bool Fading, typename T>
-void runMovingAlone(MovingSection<T>& section, float* samples, int count)
+[[gnu::noinline]] void runMovingAlone(MovingSection<T>& __restrict section, float* __restrict samples, int count)
 {
-    MovingSection<T> s = section;
-    for (int i = 0; i < count; ++i) samples[i] = s.template stepSample<Fading>(samples[i]);
-    section = s;
+    for (int i = 0; i < count; ++i) samples[i] = section.template stepSample<Fading>(samples[i]);
 }
 
 template <typename T>
@@ -245,6 +245,20 @@ SectionCoefficients<T> narrowed(const SectionCoefficients<double>& c)
     return {static_cast<T>(c.b0), static_cast<T>(c.b1), static_cast<T>(c.b2), static_cast<T>(c.a1),
             static_cast<T>(c.a2)};
 }
+
+// 1 / n, the division done when compiling for the lengths most glides
+// have: a change's bookkeeping waits on it.
+struct Reciprocals {
+    static constexpr int kCount = 1024;
+    double of[kCount];
+    constexpr Reciprocals() : of{}
+    {
+        for (int n = 1; n < kCount; ++n) of[n] = 1.0 / n;
+    }
+};
+constexpr Reciprocals kReciprocals{};
+
+double reciprocalOf(int n) { return n > 0 && n < Reciprocals::kCount ? kReciprocals.of[n] : 1.0 / n; }
 
 using Line = SectionCoefficients<double>;
 
@@ -324,10 +338,9 @@ BandChain::Now BandChain::enterMotion(int band)
     if (!has(moving, band)) {
         moving |= 1u << band;
         const Now now = still(band, 1.0);
-        visitBand(bands, band, [](auto& b) {
-            b.moving.holdAt(b.rest.c, 1);
-            takeHistoryFrom(b);
-        });
+        // Only the history: every caller starts a motion from `now` at once,
+        // which sets the section's line and weight.
+        visitBand(bands, band, [](auto& b) { takeHistoryFrom(b); });
         return now;
     }
     const Motion& m = motions[index];
@@ -376,9 +389,17 @@ void BandChain::startMotion(int band, const Now& now, double wet, int length, in
     m.line = 0;
     m.from = now.point;
     m.to = at;
-    m.end = end;
-    m.start = m.lineStart = now.coefficients;
-    m.lineEnd = designs == 1 ? end : designOnPath(band, 1);
+    // The line's ends from the values at hand rather than read back from the
+    // motion just written, which waits for the stores; a path of one design
+    // is its one line, and keeps no ends in the motion.
+    const Line start = now.coefficients;
+    Line lineEnd = end;
+    if (designs > 1) {
+        m.end = end;
+        m.start = m.lineStart = start;
+        lineEnd = designOnPath(band, 1);
+        m.lineEnd = lineEnd;
+    }
     // The weight's first slope keeps the speed the band had, as far as it
     // lies along the new path, up to the steepest the weight allows; a band
     // that was still starts still (the zeros of its speed make the slope 0,
@@ -387,7 +408,7 @@ void BandChain::startMotion(int band, const Now& now, double wet, int length, in
     if (now.still) {
         m.weight.slope = 0.0;
     } else {
-        const Line direction = times(minus(m.lineEnd, m.lineStart), designs);
+        const Line direction = times(minus(lineEnd, start), designs);
         const double slope = (dot(now.velocity, direction) + now.wetVelocity * wetDirection) * length /
                              (dot(direction, direction) + wetDirection * wetDirection);
         m.weight.slope = slope > 0.0 ? std::min(slope, GlideWeight::kSteepest) : 0.0;
@@ -396,13 +417,23 @@ void BandChain::startMotion(int band, const Now& now, double wet, int length, in
         using T = typename std::decay_t<decltype(b)>::Value;
         SectionGlide<T>& g = b.moving.glide;
         g.samples = T(0);
-        g.perSample = static_cast<T>(1.0 / length);
+        g.perSample = static_cast<T>(reciprocalOf(length));
         g.slope = static_cast<T>(m.weight.slope);
         g.curve2 = static_cast<T>(m.weight.curve2());
         g.curve3 = static_cast<T>(m.weight.curve3());
         b.moving.fade = {static_cast<T>(now.wet), static_cast<T>(wetDirection)};
+        if (designs == 1) {
+            // The one line, as setLine would set it (its slope times 1 is itself).
+            g.start = narrowed<T>(start);
+            g.step = narrowed<T>(minus(lineEnd, start));
+            g.origin = T(0);
+        }
     });
-    setLine(band);
+    if (designs == 1) {
+        remaining[static_cast<std::size_t>(band)] = length;
+    } else {
+        setLine(band);
+    }
 }
 
 // The band's line as its section runs it, start + w step, until the weight

@@ -53,6 +53,7 @@ struct BandChain {
         GlideWeight weight{};
         DesignPoint from{};
         DesignPoint to{};
+        // Kept for a path of more than one design only.
         SectionCoefficients<double> start{};      // the coefficients it started from
         SectionCoefficients<double> end{};        // and those it ends on
         SectionCoefficients<double> lineStart{};  // the ends of its line

@@ -40,9 +40,13 @@ struct DesignPoint {
     // octave; the biggest of the three. Not finite when a point is not.
     static double distance(const DesignPoint& a, const DesignPoint& b)
     {
-        constexpr double kOctave = 0.69314718055994531;
-        return std::max({std::fabs(b.logFrequency - a.logFrequency) / kOctave, std::fabs(b.gainDb - a.gainDb) / 12.0,
-                         std::fabs(b.logQ - a.logQ) / kOctave});
+        // The logarithms' differences times 1 / ln 2 rather than divided by
+        // ln 2 (a change's bookkeeping waits on this chain); the gain keeps
+        // its division, so that a step of a whole number of 4 dB takes a
+        // whole number of designs.
+        constexpr double kPerOctave = 1.4426950408889634;
+        return std::max({std::fabs(b.logFrequency - a.logFrequency) * kPerOctave, std::fabs(b.gainDb - a.gainDb) / 12.0,
+                         std::fabs(b.logQ - a.logQ) * kPerOctave});
     }
 };
 
@@ -54,7 +58,7 @@ struct GlideLengths {
     // least kShortestGlide: a glide's click grows with its size and falls
     // with the square of its length.
     static constexpr int kOctaveGlide = 128;
-    static constexpr int kShortestGlide = 32;
+    static constexpr int kShortestGlide = 8;
     // Each further octave of a wider step.
     static constexpr int kPerFurtherOctave = 32;
     // Beyond this many octaves a step takes no longer (10 Hz to 22 kHz is 11).
@@ -74,7 +78,9 @@ struct GlideLengths {
 
     static int atRate(double samplesAt48k, double rate)
     {
-        const double samples = roundedHalfAway(samplesAt48k * rate / 48000.0);
+        // The rate's share first, which waits on nothing: at 48 kHz it is 1
+        // and the length is the one given.
+        const double samples = roundedHalfAway(samplesAt48k * (rate / 48000.0));
         return static_cast<int>(std::clamp(samples, 8.0, 65536.0));
     }
     // std::round and std::ceil, which are library calls without SSE4.1,
@@ -96,8 +102,12 @@ struct GlideLengths {
     static int glide(double octaves, double rate)
     {
         const double width = widthOf(octaves);
-        const double samples = width < 1.0 ? std::max<double>(kShortestGlide, kOctaveGlide * std::sqrt(width))
-                                            : kOctaveGlide + kPerFurtherOctave * (width - 1.0);
+        // Up to a 256th of an octave the square root gives at most 8, the
+        // shortest: the steps automation sends need not wait for it.
+        static_assert(kOctaveGlide == 16 * kShortestGlide, "the shortest glide is the one of a 256th of an octave");
+        const double samples = width <= 0x1p-8 ? kShortestGlide
+                               : width < 1.0   ? std::max<double>(kShortestGlide, kOctaveGlide * std::sqrt(width))
+                                               : kOctaveGlide + kPerFurtherOctave * (width - 1.0);
         return atRate(samples, rate);
     }
     static int designs(double octaves)

@@ -162,7 +162,7 @@ struct BandSetting {
 // How a change moves, at 48 kHz (the rate the reference runs at): a glide
 // takes 128 samples for a step of an octave (12 dB, or a factor 2 in Q,
 // counting as an octave), 128 times the square root of a smaller step's size
-// (at least 32), and 32 more for each further octave; a fade 128.
+// (at least 8), and 32 more for each further octave; a fade 128.
 // A glide passes through 3 designs per octave of its step (at least 1, at
 // most 48), spaced evenly in log frequency, dB and log Q, with straight
 // lines between them; its weight is w(t) = 3 t^2 - 2 t^3 + s t (1 - t)^2.
@@ -384,7 +384,7 @@ private:
     void glide(const Point& at, const Biquad& end, double wet)
     {
         const double d = std::min(16.0, octaves(pointNow(), at));
-        start(at, end, wet, int(std::lround(d < 1 ? std::max(32.0, 128 * std::sqrt(d)) : 128 + 32 * (d - 1))),
+        start(at, end, wet, int(std::lround(d < 1 ? std::max(8.0, 128 * std::sqrt(d)) : 128 + 32 * (d - 1))),
               std::clamp(int(std::ceil(d * 3)), 1, 48));
     }
     void fade(double from, double to)
