@@ -510,13 +510,28 @@ void BandChain::startAfresh(int band)
 
 namespace {
 
-void setDesign(ButterworthKernel& kernel, const filters::SosStage& to) { kernel.setCoefficients(to); }
-void setDesign(PeakingKernel& kernel, const PeakingSection& to) { kernel.setCoefficients(to); }
+// The five coefficients by name into the kernel at rest.
+void setDesign(ButterworthKernel& kernel, const SectionCoefficients<double>& to)
+{
+    kernel.b0 = to.b0;
+    kernel.b1 = to.b1;
+    kernel.b2 = to.b2;
+    kernel.a1 = to.a1;
+    kernel.a2 = to.a2;
+}
+void setDesign(PeakingKernel& kernel, const SectionCoefficients<float>& to)
+{
+    kernel.b0 = to.b0;
+    kernel.b1 = to.b1;
+    kernel.b2 = to.b2;
+    kernel.a1 = to.a1;
+    kernel.a2 = to.a2;
+}
 
-template <class Design>
+template <typename T>
 auto& restKernel(BandChain& chain, int band)
 {
-    if constexpr (std::is_same_v<Design, filters::SosStage>) {
+    if constexpr (std::is_same_v<T, double>) {
         return band == 0 ? chain.band1 : chain.band4;
     } else {
         return band == 1 ? chain.band2 : chain.band3;
@@ -525,18 +540,18 @@ auto& restKernel(BandChain& chain, int band)
 
 }  // namespace
 
-template <class Design>
-void BandChain::glideTo(int band, const Design& to, const DesignPoint& at)
+template <typename T>
+void BandChain::glideTo(int band, const BandDesign<T>& to)
 {
-    auto& rest = restKernel<Design>(*this, band);
+    auto& rest = restKernel<T>(*this, band);
     // At rest on this design, or on the way to it: nothing to start.
-    if (!has(stopping, band) && sameDesign(rest, to)) return;
+    if (!has(stopping, band) && sameDesign(rest, to.section)) return;
     const Now now = enterMotion(band);
-    setDesign(rest, to);
-    points[static_cast<std::size_t>(band)] = at;
-    if constexpr (std::is_same_v<Design, PeakingSection>) {
+    setDesign(rest, to.section);
+    points[static_cast<std::size_t>(band)] = to.at;
+    if constexpr (std::is_same_v<T, float>) {
         constexpr double kOctave = 0.69314718055994531;
-        if (std::fabs(at.logFrequency - now.point.logFrequency) > GlideLengths::kBellSweep * kOctave) {
+        if (std::fabs(to.at.logFrequency - now.point.logFrequency) > GlideLengths::kBellSweep * kOctave) {
             glideOutAndIn(band, now);
             return;
         }
@@ -545,11 +560,11 @@ void BandChain::glideTo(int band, const Design& to, const DesignPoint& at)
     glideFrom(band, now, 1.0);
 }
 
-template <class Design>
-void BandChain::fadeIn(int band, const Design& to, const DesignPoint& at, bool side)
+template <typename T>
+void BandChain::fadeIn(int band, const BandDesign<T>& to, bool side)
 {
-    setDesign(restKernel<Design>(*this, band), to);
-    points[static_cast<std::size_t>(band)] = at;
+    setDesign(restKernel<T>(*this, band), to.section);
+    points[static_cast<std::size_t>(band)] = to.at;
     setSide(band, side);
     setEnding(band, false, false);
     startAfresh(band);
@@ -558,41 +573,41 @@ void BandChain::fadeIn(int band, const Design& to, const DesignPoint& at, bool s
 
 // A restart already waiting takes the new design and signal; its fade out
 // goes on.
-template <class Design>
-void BandChain::fadeOutAndRestart(int band, const Design& to, const DesignPoint& at, bool side)
+template <typename T>
+void BandChain::fadeOutAndRestart(int band, const BandDesign<T>& to, bool side)
 {
     const bool waiting = has(switching, band);
     const bool reenters = has(reentering, band);
     if (!waiting) fadeFrom(band, enterMotion(band), 0.0);
-    setDesign(restKernel<Design>(*this, band), to);
-    points[static_cast<std::size_t>(band)] = at;
+    setDesign(restKernel<T>(*this, band), to.section);
+    points[static_cast<std::size_t>(band)] = to.at;
     setEnding(band, true, true);
     if (waiting && reenters) reentering |= 1u << band;
     nextSide = side ? nextSide | 1u << band : nextSide & ~(1u << band);
 }
 
-template <class Design>
-void BandChain::glideIn(int band, const Design& through, const Design& to, const DesignPoint& at, bool side)
+template <typename T>
+void BandChain::glideIn(int band, const BandDesign<T>& through, const BandDesign<T>& to, bool side)
 {
-    DesignPoint passing = at;
+    DesignPoint passing = to.at;
     passing.gainDb = 0.0;
-    setDesign(restKernel<Design>(*this, band), through);
+    setDesign(restKernel<T>(*this, band), through.section);
     points[static_cast<std::size_t>(band)] = passing;
     setSide(band, side);
     setEnding(band, false, false);
     startAfresh(band);
     const Now now = still(band, 1.0);
-    setDesign(restKernel<Design>(*this, band), to);
-    points[static_cast<std::size_t>(band)] = at;
+    setDesign(restKernel<T>(*this, band), to.section);
+    points[static_cast<std::size_t>(band)] = to.at;
     glideFrom(band, now, 1.0);
 }
 
-template <class Design>
-void BandChain::glideOut(int band, const Design& through, const DesignPoint& at)
+template <typename T>
+void BandChain::glideOut(int band, const BandDesign<T>& through)
 {
     const Now now = enterMotion(band);
-    setDesign(restKernel<Design>(*this, band), through);
-    points[static_cast<std::size_t>(band)] = at;
+    setDesign(restKernel<T>(*this, band), through.section);
+    points[static_cast<std::size_t>(band)] = through.at;
     setEnding(band, true, false);
     glideFrom(band, now, 0.0);
 }
@@ -603,12 +618,12 @@ void BandChain::fadeOut(int band)
     setEnding(band, true, false);
 }
 
-template <class Design>
-void BandChain::setAtOnce(int band, const Design& to, const DesignPoint& at, bool side, bool freshMemory)
+template <typename T>
+void BandChain::setAtOnce(int band, const BandDesign<T>& to, bool side, bool freshMemory)
 {
     const unsigned bit = 1u << band;
-    setDesign(restKernel<Design>(*this, band), to);
-    points[static_cast<std::size_t>(band)] = at;
+    setDesign(restKernel<T>(*this, band), to.section);
+    points[static_cast<std::size_t>(band)] = to.at;
     if (freshMemory) {
         startAfresh(band);
         moving &= ~bit;
@@ -625,16 +640,16 @@ void BandChain::stopAtOnce(int band)
     setEnding(band, false, false);
 }
 
-template void BandChain::glideTo(int, const filters::SosStage&, const DesignPoint&);
-template void BandChain::glideTo(int, const PeakingSection&, const DesignPoint&);
-template void BandChain::fadeIn(int, const filters::SosStage&, const DesignPoint&, bool);
-template void BandChain::fadeIn(int, const PeakingSection&, const DesignPoint&, bool);
-template void BandChain::glideIn(int, const PeakingSection&, const PeakingSection&, const DesignPoint&, bool);
-template void BandChain::glideOut(int, const PeakingSection&, const DesignPoint&);
-template void BandChain::fadeOutAndRestart(int, const filters::SosStage&, const DesignPoint&, bool);
-template void BandChain::fadeOutAndRestart(int, const PeakingSection&, const DesignPoint&, bool);
-template void BandChain::setAtOnce(int, const filters::SosStage&, const DesignPoint&, bool, bool);
-template void BandChain::setAtOnce(int, const PeakingSection&, const DesignPoint&, bool, bool);
+template void BandChain::glideTo(int, const BandDesign<double>&);
+template void BandChain::glideTo(int, const BandDesign<float>&);
+template void BandChain::fadeIn(int, const BandDesign<double>&, bool);
+template void BandChain::fadeIn(int, const BandDesign<float>&, bool);
+template void BandChain::glideIn(int, const BandDesign<float>&, const BandDesign<float>&, bool);
+template void BandChain::glideOut(int, const BandDesign<float>&);
+template void BandChain::fadeOutAndRestart(int, const BandDesign<double>&, bool);
+template void BandChain::fadeOutAndRestart(int, const BandDesign<float>&, bool);
+template void BandChain::setAtOnce(int, const BandDesign<double>&, bool, bool);
+template void BandChain::setAtOnce(int, const BandDesign<float>&, bool, bool);
 
 void BandChain::settleAndClear()
 {

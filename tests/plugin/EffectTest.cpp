@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "SoundEnginePlugin/QuorbelFXParams.h"
 #include "SoundEnginePlugin/ScopedFlushToZero.h"
 #include "tests/plugin/EffectTestSupport.h"
 
@@ -59,9 +60,11 @@ TEST(Effect, AllBandsOffGivesTheMidSideRoundTrip)
     EXPECT_TRUE(sameOutput(output, roundTrip(input)));
 }
 
-// A change of a Butterworth band's shape is the change that shows in the
-// allocator: the band's two filter objects are replaced.
+// A change of a Butterworth band's shape, which a block brings to the band
+// by clearing the parameter object's change bits.
 constexpr float kLowPassType = 0.0f;
+
+bool changePending(QuorbelSession& host) { return static_cast<QuorbelFXParams*>(host.params())->changeMask.any(); }
 
 TEST(Effect, BlocksThatAreNotStereoPassUntouchedAndKeepAChangePending)
 {
@@ -76,9 +79,11 @@ TEST(Effect, BlocksThatAreNotStereoPassUntouchedAndKeepAChangePending)
         EXPECT_EQ(host.requestsWhileRunning(block), 0u) << int(channels) << " channels";
         EXPECT_TRUE(sameOutput(block, untouched)) << int(channels) << " channels";
 
+        EXPECT_TRUE(changePending(host)) << int(channels) << " channels";
+
         HostBlock stereo(2, 16, 16);
-        EXPECT_EQ(host.requestsWhileRunning(stereo), 2u + 2u) << "the change after " << int(channels) << " channels";
-        EXPECT_EQ(host.requestsWhileRunning(stereo), 2u) << "after the change, " << int(channels) << " channels";
+        EXPECT_EQ(host.requestsWhileRunning(stereo), 2u) << "the change after " << int(channels) << " channels";
+        EXPECT_FALSE(changePending(host)) << "the change after " << int(channels) << " channels";
     }
 }
 
@@ -93,14 +98,23 @@ TEST(Effect, AZeroFrameStereoBlockStillAppliesAChangeAndClearsTheMask)
     HostBlock empty = HostBlock::noise(2, 16, 0, 4);
     const HostBlock untouched = empty;
     const std::size_t first = host.allocator().requestCount();
-    EXPECT_EQ(host.requestsWhileRunning(empty), 4u);
+    EXPECT_EQ(host.requestsWhileRunning(empty), 2u);
     EXPECT_EQ(host.allocator().records()[first].size, 0u);
     EXPECT_EQ(host.allocator().records()[first + 1].size, 0u);
     EXPECT_EQ(host.allocator().liveCount(), live);
     EXPECT_TRUE(sameOutput(empty, untouched));
+    EXPECT_FALSE(changePending(host));
 
-    HostBlock next(2, 16, 16);
+    // The next block runs band 1 as the low pass.
+    QuorbelSession lowPass;
+    ASSERT_TRUE(lowPass.start());
+    settle(lowPass);
+    lowPass.set(kBand1.type, kLowPassType);
+    HostBlock next = HostBlock::noise(2, 256, 256, 5);
+    HostBlock expected = next;
+    lowPass.execute(expected);
     EXPECT_EQ(host.requestsWhileRunning(next), 2u);
+    EXPECT_TRUE(sameOutput(next, expected));
 }
 
 TEST(Effect, ScratchBuffersHoldTheValidFramesAndGoBackAtTheEndOfTheBlock)
@@ -484,8 +498,10 @@ TEST(Effect, TimeSkipReportsDataReadyAndKeepsAChangePending)
     settle(host);
     host.set(kBand1.type, kLowPassType);
     EXPECT_EQ(host.effect()->TimeSkip(4096), AK_DataReady);
+    EXPECT_TRUE(changePending(host));
     HostBlock block(2, 32, 32);
-    EXPECT_EQ(host.requestsWhileRunning(block), 2u + 2u);
+    EXPECT_EQ(host.requestsWhileRunning(block), 2u);
+    EXPECT_FALSE(changePending(host));
 }
 
 // Execute runs with subnormals flushed to zero where the processor has the

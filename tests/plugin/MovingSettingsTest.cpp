@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "SoundEnginePlugin/QuorbelFXParams.h"
 #include "tests/plugin/EffectTestSupport.h"
 #include "tests/support/GoldenCases.h"
 #include "tests/support/GoldenRender.h"
@@ -1093,8 +1094,9 @@ TEST(MovingSettings, ABlockOfNoFramesAppliesAChangeWhenTheAllocatorGivesNullForN
     HostBlock empty(2, 16, 0);
     const std::size_t before = granted();
     host.execute(empty);
-    // Band 1's two new filter objects: the change did not wait.
-    EXPECT_EQ(granted() - before, 2u);
+    // Neither scratch buffer, and the change did not wait.
+    EXPECT_EQ(granted() - before, 0u);
+    EXPECT_FALSE(static_cast<QuorbelFXParams*>(host.params())->changeMask.any());
 
     HostBlock output = HostBlock::noise(2, 256, 256, 50);
     HostBlock expected = output;
