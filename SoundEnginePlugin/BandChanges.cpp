@@ -21,13 +21,13 @@ void BandChanges::updateButterworthBand(int band, const BandSettings& before, co
     }
 
     // The object remembers the shape the band last had, switched off or not.
-    BandDesign<double>* object = storage_.butterworth(band);
+    ButterworthDesigner* object = storage_.butterworth(band);
     bool renewed = false;
     if (object == nullptr) {
         renewed = true;
         storage_.obtain(allocator_, band);
         object = storage_.butterworth(band);
-    } else if (object->at.shape != butterworthShapeOf(after.type)) {
+    } else if (object->last.at.shape != butterworthShapeOf(after.type)) {
         renewed = true;
     } else if (before.on() && before.onSide() == after.onSide() && sameBits(before.frequencyHz, after.frequencyHz) &&
                sameBits(before.gainDb, after.gainDb)) {
@@ -38,8 +38,7 @@ void BandChanges::updateButterworthBand(int band, const BandSettings& before, co
         retarget(band, after.onSide(), BandDesign<double>::passing(PassReason::NoBandObject), renewed);
         return;
     }
-    *object = designButterworthBand(after, sampleRate_);
-    retarget(band, after.onSide(), *object, renewed);
+    retarget(band, after.onSide(), object->design(after, sampleRate_), renewed);
 }
 
 // A bell at 0 dB passes its input through, so a bell switched on or off, or

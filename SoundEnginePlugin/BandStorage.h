@@ -1,17 +1,19 @@
 #pragma once
-// Each band's one object in host storage: the design the band was last
-// given. The design could live inside the effect; it is kept in an object of
-// its own from the host's allocator for the way the effect answers a host
-// short of memory, which hosts and the allocation tests rely on: Init
-// reports AK_InsufficientMemory when a band's object cannot be obtained, the
-// band then passes its input, and the next change of its settings asks for
-// the object again. What the blocks run is in the band chain's kernels.
+// Each band's one object in host storage: a Butterworth band's designer
+// (its design cores and its last design), a peaking band's last design.
+// They could live inside the effect; they are kept in objects of their own
+// from the host's allocator for the way the effect answers a host short of
+// memory, which hosts and the allocation tests rely on: Init reports
+// AK_InsufficientMemory when a band's object cannot be obtained, the band
+// then passes its input, and the next change of its settings asks for the
+// object again. What the blocks run is in the band chain's kernels.
 
 #include <array>
 #include <cstddef>
 
 #include "SoundEnginePlugin/BandDesign.h"
 #include "SoundEnginePlugin/BandKinds.h"
+#include "SoundEnginePlugin/ButterworthDesigner.h"
 #include "host/IAkPluginMemAlloc.h"
 
 namespace quorbel {
@@ -24,14 +26,14 @@ public:
     void releaseAll(AK::IAkPluginMemAlloc& allocator);
 
     // The object of a Butterworth or a peaking band; null while it is missing.
-    BandDesign<double>* butterworth(int band) const { return butterworth_[at(band)]; }
+    ButterworthDesigner* butterworth(int band) const { return butterworth_[at(band)]; }
     BandDesign<float>* peaking(int band) const { return peaking_[at(band)]; }
 
 private:
     static std::size_t at(int band) { return static_cast<std::size_t>(band); }
 
     // Indexed by band; each band uses the array of its kind.
-    std::array<BandDesign<double>*, kEffectBandCount> butterworth_{};
+    std::array<ButterworthDesigner*, kEffectBandCount> butterworth_{};
     std::array<BandDesign<float>*, kEffectBandCount> peaking_{};
 };
 

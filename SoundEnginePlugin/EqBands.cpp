@@ -23,8 +23,7 @@ bool EqBands::build(AK::IAkPluginMemAlloc& allocator, const EqSettings& settings
         if (!obtained) continue;
         const BandSettings s = bandSettings(settings, band);
         if (kindOfBand(band) == BandKind::Butterworth) {
-            BandDesign<double>& design = *storage_.butterworth(band);
-            design = designButterworthBand(s, sampleRate);
+            const BandDesign<double>& design = storage_.butterworth(band)->design(s, sampleRate);
             if (design.runs()) chain_.setAtOnce(band, design, s.onSide(), true);
         } else {
             BandDesign<float>& design = *storage_.peaking(band);

@@ -29,9 +29,9 @@ public:
     void run(float* mid, float* side, AkUInt32 frames);
 
 private:
+    BandChain chain_{};
     BandStorage storage_{};
     EqSettings applied_{};
-    BandChain chain_{};
     double sampleRate_ = 0.0;
     // Whether a block has run since Init or Reset: until then a change has
     // nothing to glide from.

@@ -10,6 +10,7 @@
 
 #include "SoundEnginePlugin/BandChain.h"
 #include "SoundEnginePlugin/BandDesign.h"
+#include "SoundEnginePlugin/ButterworthDesigner.h"
 #include "SoundEnginePlugin/ButterworthKernel.h"
 #include "bench/BenchSession.h"
 #include "filters/ChannelState.h"
@@ -192,12 +193,17 @@ void BM_MidSideRoundTrip(benchmark::State& state)
 BENCHMARK(BM_MidSideRoundTrip)->Arg(1024);
 
 // The design work of one rebuild with the default settings: both
-// Butterworth bands through the design step. Time per rebuild.
+// Butterworth bands, each through the designer it keeps, as the effect's
+// bands design. Time per rebuild.
 void BM_Design(benchmark::State& state)
 {
+    const BandSettings band1{1, 0, 0.0f, 5000.0f, kHighShelf, 1.0f};
+    const BandSettings band4{1, 0, 0.0f, 120.0f, kLowShelf, 1.0f};
+    ButterworthDesigner designer1;
+    ButterworthDesigner designer4;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(butterworth(kHighShelf, 5000.0, 0.0));
-        benchmark::DoNotOptimize(butterworth(kLowShelf, 120.0, 0.0));
+        benchmark::DoNotOptimize(designer1.design(band1, kSampleRate));
+        benchmark::DoNotOptimize(designer4.design(band4, kSampleRate));
         benchmark::ClobberMemory();
     }
 }
