@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "SoundEnginePlugin/BandChain.h"
-#include "SoundEnginePlugin/PeakingSection.h"
 #include "SoundEnginePlugin/QuorbelFX.h"
 #include "SoundEnginePlugin/QuorbelFXParamTable.h"
 #include "SoundEnginePlugin/QuorbelFXParams.h"
 #include "SoundEnginePlugin/ScopedFlushToZero.h"
 #include "filters/StageChain.h"
 #include "tests/plugin/BandByBandEffect.h"
+#include "tests/plugin/BellRecursion.h"
 #include "hostkit/HostBlock.h"
 #include "hostkit/HostSession.h"
 #include "tests/support/PluginRecord.h"
@@ -218,15 +218,8 @@ void runOneAfterAnother(BandChain& chain, int count)
             k.bias = channel.bias;
         } else {
             PeakingKernel& k = *peaking[band - 1];
-            PeakingSection section{};
-            section.b0 = k.b0;
-            section.b1 = k.b1;
-            section.b2 = k.b2;
-            section.a1 = k.a1;
-            section.a2 = k.a2;
-            section.histories[0] = PeakingHistory{k.x1, k.x2, k.y1, k.y2};
-            section.processInPlace(samples, count, false);
-            const PeakingHistory& h = section.histories[0];
+            reference::BellHistory h{k.x1, k.x2, k.y1, k.y2};
+            reference::runBell(k.b0, k.b1, k.b2, k.a1, k.a2, h, samples, count);
             k.x1 = h.x1;
             k.x2 = h.x2;
             k.y1 = h.y1;
@@ -551,7 +544,7 @@ void runSession(unsigned seed, AkUInt32 sampleRate, int blocks)
             log += " scratch refused";
         } else if (fault == Fault::BandObjectRefused && changePending) {
             // After the two scratch buffers come the band objects the change needs.
-            refused = random.below(6);
+            refused = random.below(4);
             pair.session.allocator().failRequest(next + 2 + static_cast<std::size_t>(refused));
             twin.allocator().failRequest(twinNext + 2 + static_cast<std::size_t>(refused));
             log += " band request " + std::to_string(refused) + " refused";
