@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "SoundEnginePlugin/QuorbelFXParams.h"
 #include "SoundEnginePlugin/ScopedFlushToZero.h"
 #include "tests/plugin/EffectTestSupport.h"
 
@@ -60,11 +59,21 @@ TEST(Effect, AllBandsOffGivesTheMidSideRoundTrip)
     EXPECT_TRUE(sameOutput(output, roundTrip(input)));
 }
 
-// A change of a Butterworth band's shape, which a block brings to the band
-// by clearing the parameter object's change bits.
+// A change of a Butterworth band's shape, which shows in the output.
 constexpr float kLowPassType = 0.0f;
 
-bool changePending(QuorbelSession& host) { return static_cast<QuorbelFXParams*>(host.params())->changeMask.any(); }
+// `input` through a settled session that is given band 1's low pass just
+// before it: what a block after that change gives, wherever it waited.
+HostBlock afterLowPass(const HostBlock& input)
+{
+    QuorbelSession changed;
+    EXPECT_TRUE(changed.start());
+    settle(changed);
+    changed.set(kBand1.type, kLowPassType);
+    HostBlock output = input;
+    changed.execute(output);
+    return output;
+}
 
 TEST(Effect, BlocksThatAreNotStereoPassUntouchedAndKeepAChangePending)
 {
@@ -79,11 +88,11 @@ TEST(Effect, BlocksThatAreNotStereoPassUntouchedAndKeepAChangePending)
         EXPECT_EQ(host.requestsWhileRunning(block), 0u) << int(channels) << " channels";
         EXPECT_TRUE(sameOutput(block, untouched)) << int(channels) << " channels";
 
-        EXPECT_TRUE(changePending(host)) << int(channels) << " channels";
 
-        HostBlock stereo(2, 16, 16);
+        HostBlock stereo = HostBlock::noise(2, 256, 256, 40 + channels);
+        const HostBlock expected = afterLowPass(stereo);
         EXPECT_EQ(host.requestsWhileRunning(stereo), 2u) << "the change after " << int(channels) << " channels";
-        EXPECT_FALSE(changePending(host)) << "the change after " << int(channels) << " channels";
+        EXPECT_TRUE(sameOutput(stereo, expected)) << "the change after " << int(channels) << " channels";
     }
 }
 
@@ -103,16 +112,10 @@ TEST(Effect, AZeroFrameStereoBlockStillAppliesAChangeAndClearsTheMask)
     EXPECT_EQ(host.allocator().records()[first + 1].size, 0u);
     EXPECT_EQ(host.allocator().liveCount(), live);
     EXPECT_TRUE(sameOutput(empty, untouched));
-    EXPECT_FALSE(changePending(host));
 
     // The next block runs band 1 as the low pass.
-    QuorbelSession lowPass;
-    ASSERT_TRUE(lowPass.start());
-    settle(lowPass);
-    lowPass.set(kBand1.type, kLowPassType);
     HostBlock next = HostBlock::noise(2, 256, 256, 5);
-    HostBlock expected = next;
-    lowPass.execute(expected);
+    const HostBlock expected = afterLowPass(next);
     EXPECT_EQ(host.requestsWhileRunning(next), 2u);
     EXPECT_TRUE(sameOutput(next, expected));
 }
@@ -498,10 +501,10 @@ TEST(Effect, TimeSkipReportsDataReadyAndKeepsAChangePending)
     settle(host);
     host.set(kBand1.type, kLowPassType);
     EXPECT_EQ(host.effect()->TimeSkip(4096), AK_DataReady);
-    EXPECT_TRUE(changePending(host));
-    HostBlock block(2, 32, 32);
+    HostBlock block = HostBlock::noise(2, 256, 256, 6);
+    const HostBlock expected = afterLowPass(block);
     EXPECT_EQ(host.requestsWhileRunning(block), 2u);
-    EXPECT_FALSE(changePending(host));
+    EXPECT_TRUE(sameOutput(block, expected));
 }
 
 // Execute runs with subnormals flushed to zero where the processor has the

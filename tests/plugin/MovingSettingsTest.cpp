@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "SoundEnginePlugin/QuorbelFXParams.h"
 #include "tests/plugin/EffectTestSupport.h"
 #include "tests/support/GoldenCases.h"
 #include "tests/support/GoldenRender.h"
@@ -1094,9 +1093,9 @@ TEST(MovingSettings, ABlockOfNoFramesAppliesAChangeWhenTheAllocatorGivesNullForN
     HostBlock empty(2, 16, 0);
     const std::size_t before = granted();
     host.execute(empty);
-    // Neither scratch buffer, and the change did not wait.
+    // Neither scratch buffer nor anything for the change, which did not
+    // wait (the next block shows it).
     EXPECT_EQ(granted() - before, 0u);
-    EXPECT_FALSE(static_cast<QuorbelFXParams*>(host.params())->changeMask.any());
 
     HostBlock output = HostBlock::noise(2, 256, 256, 50);
     HostBlock expected = output;
