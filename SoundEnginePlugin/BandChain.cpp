@@ -24,11 +24,9 @@
 #include "SoundEnginePlugin/ButterworthHistory.h"
 #include "SoundEnginePlugin/LinkedBandChain.h"
 #include "SoundEnginePlugin/PathDesigns.h"
-#include "SoundEnginePlugin/PeakingSection.h"
 #include "SoundEnginePlugin/RestingBands.h"
 #include "SoundEnginePlugin/SectionPair.h"
 #include "filters/ChannelState.h"
-#include "filters/SosStage.h"
 
 namespace quorbel {
 
@@ -271,15 +269,11 @@ double dot(const Line& a, const Line& b) { return a.b0 * b.b0 + a.b1 * b.b1 + a.
 void takeHistoryFrom(ChainBand<BandKind::Butterworth>& band) { band.moving.history = historyOf(band.rest); }
 void takeHistoryFrom(ChainBand<BandKind::Peaking>& band) { band.moving.history = band.rest.memory; }
 
-// A design's coefficients by name, in the band's precision.
-SectionCoefficients<double> coefficientsOf(const filters::SosStage& s) { return {s.b0, s.b1, s.b2, s.a1, s.a2}; }
-SectionCoefficients<float> coefficientsOf(const PeakingSection& s) { return {s.b0, s.b1, s.b2, s.a1, s.a2}; }
-
-// The kind of band a design is for.
-template <class Design>
+// The kind of band a design in this precision is for.
+template <typename T>
 constexpr BandKind kindFor()
 {
-    return std::is_same_v<Design, filters::SosStage> ? BandKind::Butterworth : BandKind::Peaking;
+    return std::is_same_v<T, double> ? BandKind::Butterworth : BandKind::Peaking;
 }
 
 template <typename T>
@@ -524,38 +518,39 @@ void BandChain::startAfresh(int band)
 
 namespace {
 
-// The band's own design, which it runs at rest and a glide ends on.
-template <class Design>
-void setDesign(BandChain& chain, int band, const Design& to)
+// The band's own design, which it runs at rest and a glide ends on, and
+// where it sits.
+template <typename T>
+void setDesign(BandChain& chain, int band, const BandDesign<T>& to)
 {
     visitBand(chain.bands, band, [&to](auto& b) {
-        if constexpr (std::decay_t<decltype(b)>::kKind == kindFor<Design>()) b.rest.c = coefficientsOf(to);
+        if constexpr (std::decay_t<decltype(b)>::kKind == kindFor<T>()) b.rest.c = to.section;
     });
+    chain.points[static_cast<std::size_t>(band)] = to.at;
 }
 
-template <class Design>
-bool hasDesign(BandChain& chain, int band, const Design& d)
+template <typename T>
+bool hasDesign(BandChain& chain, int band, const BandDesign<T>& d)
 {
     bool same = false;
     visitBand(chain.bands, band, [&](const auto& b) {
-        if constexpr (std::decay_t<decltype(b)>::kKind == kindFor<Design>()) same = sameDesign(b.rest.c, coefficientsOf(d));
+        if constexpr (std::decay_t<decltype(b)>::kKind == kindFor<T>()) same = sameDesign(b.rest.c, d.section);
     });
     return same;
 }
 
 }  // namespace
 
-template <class Design>
-void BandChain::glideTo(int band, const Design& to, const DesignPoint& at)
+template <typename T>
+void BandChain::glideTo(int band, const BandDesign<T>& to)
 {
     // At rest on this design, or on the way to it: nothing to start.
     if (!has(stopping, band) && hasDesign(*this, band, to)) return;
     const Now now = enterMotion(band);
     setDesign(*this, band, to);
-    points[static_cast<std::size_t>(band)] = at;
-    if constexpr (kindFor<Design>() == BandKind::Peaking) {
+    if constexpr (kindFor<T>() == BandKind::Peaking) {
         constexpr double kOctave = 0.69314718055994531;
-        if (std::fabs(at.logFrequency - now.point.logFrequency) > GlideLengths::kBellSweep * kOctave) {
+        if (std::fabs(to.at.logFrequency - now.point.logFrequency) > GlideLengths::kBellSweep * kOctave) {
             glideOutAndIn(band, now);
             return;
         }
@@ -564,11 +559,10 @@ void BandChain::glideTo(int band, const Design& to, const DesignPoint& at)
     glideFrom(band, now, 1.0);
 }
 
-template <class Design>
-void BandChain::fadeIn(int band, const Design& to, const DesignPoint& at, bool side)
+template <typename T>
+void BandChain::fadeIn(int band, const BandDesign<T>& to, bool side)
 {
     setDesign(*this, band, to);
-    points[static_cast<std::size_t>(band)] = at;
     setSide(band, side);
     setEnding(band, false, false);
     startAfresh(band);
@@ -577,23 +571,22 @@ void BandChain::fadeIn(int band, const Design& to, const DesignPoint& at, bool s
 
 // A restart already waiting takes the new design and signal; its fade out
 // goes on.
-template <class Design>
-void BandChain::fadeOutAndRestart(int band, const Design& to, const DesignPoint& at, bool side)
+template <typename T>
+void BandChain::fadeOutAndRestart(int band, const BandDesign<T>& to, bool side)
 {
     const bool waiting = has(switching, band);
     const bool reenters = has(reentering, band);
     if (!waiting) fadeFrom(band, enterMotion(band), 0.0);
     setDesign(*this, band, to);
-    points[static_cast<std::size_t>(band)] = at;
     setEnding(band, true, true);
     if (waiting && reenters) reentering |= 1u << band;
     nextSide = side ? nextSide | 1u << band : nextSide & ~(1u << band);
 }
 
-template <class Design>
-void BandChain::glideIn(int band, const Design& through, const Design& to, const DesignPoint& at, bool side)
+template <typename T>
+void BandChain::glideIn(int band, const BandDesign<T>& through, const BandDesign<T>& to, bool side)
 {
-    DesignPoint passing = at;
+    DesignPoint passing = to.at;
     passing.gainDb = 0.0;
     setDesign(*this, band, through);
     points[static_cast<std::size_t>(band)] = passing;
@@ -602,16 +595,14 @@ void BandChain::glideIn(int band, const Design& through, const Design& to, const
     startAfresh(band);
     const Now now = still(band, 1.0);
     setDesign(*this, band, to);
-    points[static_cast<std::size_t>(band)] = at;
     glideFrom(band, now, 1.0);
 }
 
-template <class Design>
-void BandChain::glideOut(int band, const Design& through, const DesignPoint& at)
+template <typename T>
+void BandChain::glideOut(int band, const BandDesign<T>& through)
 {
     const Now now = enterMotion(band);
     setDesign(*this, band, through);
-    points[static_cast<std::size_t>(band)] = at;
     setEnding(band, true, false);
     glideFrom(band, now, 0.0);
 }
@@ -622,12 +613,11 @@ void BandChain::fadeOut(int band)
     setEnding(band, true, false);
 }
 
-template <class Design>
-void BandChain::setAtOnce(int band, const Design& to, const DesignPoint& at, bool side, bool freshMemory)
+template <typename T>
+void BandChain::setAtOnce(int band, const BandDesign<T>& to, bool side, bool freshMemory)
 {
     const unsigned bit = 1u << band;
     setDesign(*this, band, to);
-    points[static_cast<std::size_t>(band)] = at;
     if (freshMemory) {
         startAfresh(band);
         moving &= ~bit;
@@ -644,16 +634,16 @@ void BandChain::stopAtOnce(int band)
     setEnding(band, false, false);
 }
 
-template void BandChain::glideTo(int, const filters::SosStage&, const DesignPoint&);
-template void BandChain::glideTo(int, const PeakingSection&, const DesignPoint&);
-template void BandChain::fadeIn(int, const filters::SosStage&, const DesignPoint&, bool);
-template void BandChain::fadeIn(int, const PeakingSection&, const DesignPoint&, bool);
-template void BandChain::glideIn(int, const PeakingSection&, const PeakingSection&, const DesignPoint&, bool);
-template void BandChain::glideOut(int, const PeakingSection&, const DesignPoint&);
-template void BandChain::fadeOutAndRestart(int, const filters::SosStage&, const DesignPoint&, bool);
-template void BandChain::fadeOutAndRestart(int, const PeakingSection&, const DesignPoint&, bool);
-template void BandChain::setAtOnce(int, const filters::SosStage&, const DesignPoint&, bool, bool);
-template void BandChain::setAtOnce(int, const PeakingSection&, const DesignPoint&, bool, bool);
+template void BandChain::glideTo(int, const BandDesign<double>&);
+template void BandChain::glideTo(int, const BandDesign<float>&);
+template void BandChain::fadeIn(int, const BandDesign<double>&, bool);
+template void BandChain::fadeIn(int, const BandDesign<float>&, bool);
+template void BandChain::glideIn(int, const BandDesign<float>&, const BandDesign<float>&, bool);
+template void BandChain::glideOut(int, const BandDesign<float>&);
+template void BandChain::fadeOutAndRestart(int, const BandDesign<double>&, bool);
+template void BandChain::fadeOutAndRestart(int, const BandDesign<float>&, bool);
+template void BandChain::setAtOnce(int, const BandDesign<double>&, bool, bool);
+template void BandChain::setAtOnce(int, const BandDesign<float>&, bool, bool);
 
 void BandChain::settleAndClear()
 {

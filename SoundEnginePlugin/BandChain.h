@@ -14,6 +14,7 @@
 
 #include <array>
 
+#include "SoundEnginePlugin/BandDesign.h"
 #include "SoundEnginePlugin/BandKinds.h"
 #include "SoundEnginePlugin/ChainBand.h"
 #include "SoundEnginePlugin/DesignPoint.h"
@@ -79,38 +80,38 @@ struct BandChain {
     // The block's mid and side buffers, each band given the one it runs on.
     void useBuffers(float* mid, float* side);
 
-    // What a change asks of band `band`, `to` being the design it takes (a
-    // SosStage for a Butterworth band, a PeakingSection for a bell) and
-    // `at` where that design sits. Every one of these starts at the next
-    // sample, from wherever the band is and at the speed it moves, mid-glide
-    // included; see GlideLengths for how long each takes.
+    // What a change asks of band `band`, `to` being the design it takes
+    // (in double for a Butterworth band, in float for a bell), with where
+    // that design sits. Every one of these starts at the next sample, from
+    // wherever the band is and at the speed it moves, mid-glide included;
+    // see GlideLengths for how long each takes.
     //
     // The band glides to the design, faded fully in. A design bit for bit
     // the one the band runs, or glides to, starts nothing.
-    template <class Design>
-    void glideTo(int band, const Design& to, const DesignPoint& at);
+    template <typename T>
+    void glideTo(int band, const BandDesign<T>& to);
     // The band starts from silence with the design and fades in.
-    template <class Design>
-    void fadeIn(int band, const Design& to, const DesignPoint& at, bool side);
+    template <typename T>
+    void fadeIn(int band, const BandDesign<T>& to, bool side);
     // The band fades out, its coefficients held, and then starts afresh with
     // the design on the signal `side` and fades in (a move between mid and
     // side, a new shape).
-    template <class Design>
-    void fadeOutAndRestart(int band, const Design& to, const DesignPoint& at, bool side);
+    template <typename T>
+    void fadeOutAndRestart(int band, const BandDesign<T>& to, bool side);
     void fadeOut(int band);
     // A band whose designs include one that passes its input through (a
     // bell at 0 dB) need not fade in: it starts from silence as that design,
     // whose output is then its input, and glides to `to`. Going out, it
     // glides to `through` while it fades out, and stops.
-    template <class Design>
-    void glideIn(int band, const Design& through, const Design& to, const DesignPoint& at, bool side);
-    template <class Design>
-    void glideOut(int band, const Design& through, const DesignPoint& at);
+    template <typename T>
+    void glideIn(int band, const BandDesign<T>& through, const BandDesign<T>& to, bool side);
+    template <typename T>
+    void glideOut(int band, const BandDesign<T>& through);
 
     // The same changes, in effect at once: before any audio has been heard
     // there is nothing to glide from.
-    template <class Design>
-    void setAtOnce(int band, const Design& to, const DesignPoint& at, bool side, bool freshMemory);
+    template <typename T>
+    void setAtOnce(int band, const BandDesign<T>& to, bool side, bool freshMemory);
     void stopAtOnce(int band);
 
     // Every glide and fade brought to its end, and every memory cleared; the

@@ -1,5 +1,5 @@
 #pragma once
-// The settings of one band, read out of EqSettings by band number, and what
+// The settings of one band, read out of EqSettings by band index, and what
 // a band runs as: on or off, on which signal, and, for bands 1 and 4, the
 // Butterworth shape its type code resolves to.
 
@@ -22,15 +22,15 @@ struct BandSettings {
     bool onSide() const { return selectsSide(channel); }
 };
 
-// Band 1 to 4.
+// Band index 0 to 3 (bands 1 to 4).
 inline BandSettings bandSettings(const EqSettings& s, int band)
 {
     switch (band) {
-    case 1:
+    case 0:
         return {s.band1Enabled, s.band1Channel, s.band1GainDb, s.band1FrequencyHz, s.band1Type, s.band1Q};
-    case 2:
+    case 1:
         return {s.band2Enabled, s.band2Channel, s.band2GainDb, s.band2FrequencyHz, 0, s.band2Q};
-    case 3:
+    case 2:
         return {s.band3Enabled, s.band3Channel, s.band3GainDb, s.band3FrequencyHz, 0, s.band3Q};
     default:
         return {s.band4Enabled, s.band4Channel, s.band4GainDb, s.band4FrequencyHz, s.band4Type, s.band4Q};

@@ -3,7 +3,7 @@
 // parameter table needs. Any set bit tells the effect to compare every
 // band's settings with those it applied last; only the bands whose settings
 // differ change, each gliding or fading to its new design over its next
-// glide (see QuorbelFXChanges.cpp).
+// glide (see BandChanges.cpp).
 
 #include <cstddef>
 

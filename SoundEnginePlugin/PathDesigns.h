@@ -1,8 +1,8 @@
 #pragma once
 // The designs a glide passes through between its two ends, from their
 // closed forms. They are heard only for the length of a glide and are never
-// the band's own design, which its filter objects make; they need only be
-// close to what those would make at the same point.
+// the band's own design, which the design step makes (BandDesign.h); they
+// need only be close to what it would make at the same point.
 
 #include "SoundEnginePlugin/DesignPoint.h"
 #include "SoundEnginePlugin/SectionCoefficients.h"

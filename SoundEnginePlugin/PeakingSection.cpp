@@ -31,27 +31,6 @@ void PeakingSection::updateCoefficients(float newGainDb, float newFrequencyHz, f
     b2 = (1.0f - v) * reciprocal;
 }
 
-void PeakingSection::processInPlace(float* samples, AkInt32 count, bool useSecondHistory)
-{
-    if (count <= 0) return;
-    PeakingHistory& history = histories[useSecondHistory ? 1 : 0];
-
-    const float cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
-    float x1 = history.x1, x2 = history.x2, y1 = history.y1, y2 = history.y2;
-    for (AkInt32 i = 0; i < count; ++i) {
-        const float x = samples[i];
-        const float y = cb0 * x + cb1 * x1 + cb2 * x2 - ca1 * y1 - ca2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        samples[i] = y;
-    }
-    history = PeakingHistory{x1, x2, y1, y2};
-}
-
-void PeakingSection::zeroAll() { *this = PeakingSection{}; }
-
 // Both roots of z^2 + a1 z + a2 lie strictly inside the unit circle exactly
 // when |a2| < 1 and |a1| < 1 + a2 (the stability triangle). Decided exactly
 // for the float coefficients the section runs: 1 + a2 is exact in double

@@ -18,8 +18,8 @@ struct PeakingHistory {
     float y2;  // the output before y1
 };
 
-// A plain record: the effect takes its storage from the host allocator and
-// gives it back without running a destructor.
+// A plain record of the formulas' results: the band's design step and the
+// designs along a bell's glide read its coefficients.
 struct PeakingSection {
     // The settings of the last update; nothing reads them back.
     float q;
@@ -32,15 +32,12 @@ struct PeakingSection {
     float a0;  // 1 + alpha / A before normalisation, kept for reference only
     float a1;
     float a2;
+    // Part of the section's record; the band chain keeps each band's memory, so
+    // nothing the effect runs reads these.
     PeakingHistory histories[2];
 
     // Stores the settings and recomputes the coefficients; the histories stay.
     void updateCoefficients(float gainDb, float frequencyHz, float q, float sampleRate);
-    // Filters `count` samples in place with the first history, or with the
-    // second one. A count of 0 or less changes nothing.
-    void processInPlace(float* samples, AkInt32 count, bool useSecondHistory);
-    // Every field to 0: settings, coefficients and both histories.
-    void zeroAll();
     // Finite coefficients with both poles strictly inside the unit circle,
     // decided exactly for the float coefficients held.
     bool hasStableCoefficients() const;

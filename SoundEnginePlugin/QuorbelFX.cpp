@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "SoundEnginePlugin/HostAllocation.h"
 #include "SoundEnginePlugin/QuorbelFXIds.h"
 #include "SoundEnginePlugin/QuorbelFXParams.h"
 #include "SoundEnginePlugin/ScopedFlushToZero.h"
@@ -11,7 +10,7 @@ namespace quorbel {
 
 AKRESULT QuorbelFX::Term(AK::IAkPluginMemAlloc* allocator)
 {
-    ReleaseBands(allocator);
+    bands_.release(*allocator);
     this->~QuorbelFX();
     allocator->Free(this);
     return AK_Success;
@@ -19,14 +18,7 @@ AKRESULT QuorbelFX::Term(AK::IAkPluginMemAlloc* allocator)
 
 AKRESULT QuorbelFX::Reset()
 {
-    ResetBand(butterworthBands_[0]);
-    if (peakingSections_[0] != nullptr) peakingSections_[0]->zeroAll();
-    ResetBand(butterworthBands_[1]);
-    if (peakingSections_[1] != nullptr) peakingSections_[1]->zeroAll();
-    // The chain runs the designs it holds, without glides, from silence; the
-    // biases go on. Until the next block a change takes effect at once.
-    chain_.settleAndClear();
-    heard_ = false;
+    bands_.reset();
     return AK_Success;
 }
 
@@ -42,12 +34,12 @@ AKRESULT QuorbelFX::GetPluginInfo(AkPluginInfo& info)
 AKRESULT QuorbelFX::Init(AK::IAkPluginMemAlloc* allocator, AK::IAkEffectPluginContext* context,
                          AK::IAkPluginParam* params, AkAudioFormat& format)
 {
-    if (allocator_ != nullptr) ReleaseBands(allocator_);
+    if (allocator_ != nullptr) bands_.release(*allocator_);
     params_ = static_cast<QuorbelFXParams*>(params);
     allocator_ = allocator;
     context_ = context;
-    sampleRate_ = static_cast<double>(format.uSampleRate);
-    return BuildBands() ? AK_Success : AK_InsufficientMemory;
+    const bool complete = bands_.build(*allocator, params_->settings, static_cast<double>(format.uSampleRate));
+    return complete ? AK_Success : AK_InsufficientMemory;
 }
 
 void QuorbelFX::Execute(AkAudioBuffer* buffer)
@@ -61,52 +53,18 @@ void QuorbelFX::Execute(AkAudioBuffer* buffer)
 
     // Without both buffers the block stays as the host gave it, and a pending
     // change waits for the next block.
-    if (!EncodeMidSide(*buffer, frames)) return;
+    if (!midSide_.encode(*allocator_, *buffer, frames)) return;
 
     if (params_->changeMask.any()) {
-        ApplySettingChanges();
+        bands_.applyChanges(*allocator_, params_->settings);
         params_->changeMask.clear();
     }
 
-    RunBands(frames);
+    bands_.run(midSide_.mid(), midSide_.side(), frames);
 
-    DecodeMidSide(*buffer, frames);
+    midSide_.decode(*allocator_, *buffer, frames);
 }
 
 AKRESULT QuorbelFX::TimeSkip(AkUInt32 /*frames*/) { return AK_DataReady; }
-
-bool QuorbelFX::BuildBands()
-{
-    const EqSettings& s = params_->settings;
-    applied_ = s;
-    bool complete = CreateBandFilters(s.band1Type, butterworthBands_[0]);
-    ApplyBandSettings(butterworthBands_[0], bandSettings(s, 1));
-    complete = CreateBandFilters(s.band4Type, butterworthBands_[1]) && complete;
-    ApplyBandSettings(butterworthBands_[1], bandSettings(s, 4));
-
-    for (PeakingSection*& section : peakingSections_) {
-        section = NewFromHost<PeakingSection>(*allocator_, __FILE__, __LINE__);
-        if (section != nullptr) {
-            section->zeroAll();
-        } else {
-            complete = false;
-        }
-    }
-    ConfigureChainAtOnce();
-    return complete;
-}
-
-void QuorbelFX::ReleaseBands(AK::IAkPluginMemAlloc* allocator)
-{
-    const auto releaseSection = [allocator](PeakingSection*& section) {
-        if (section != nullptr) allocator->Free(section);
-        section = nullptr;
-    };
-    chain_ = BandChain{};
-    ReleaseBand(butterworthBands_[0], *allocator);
-    releaseSection(peakingSections_[0]);
-    ReleaseBand(butterworthBands_[1], *allocator);
-    releaseSection(peakingSections_[1]);
-}
 
 }  // namespace quorbel

@@ -2,12 +2,17 @@
 // the library takes and on the general pipeline it gives the same bits as:
 // the cutoff moving as automation moves it (the shelf's gain held, so its
 // prototype keeps its roots), and for the shelves the gain moving too (the
-// prototype refilled every time). Time per design.
+// prototype refilled every time). Time per design. Then the effect's own
+// design step per kind, for a band that keeps its designer (a Butterworth
+// band's cores keep the prototype's roots) and for one that starts afresh
+// each time, as the studio's curve designs.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "SoundEnginePlugin/BandDesign.h"
+#include "SoundEnginePlugin/ButterworthDesigner.h"
 #include "filters/DesignCore.h"
 
 namespace quorbel::bench {
@@ -66,6 +71,25 @@ const bool registered = [] {
                        [](ShelfCore& c, double f, double g) { c.setupHighShelfGeneral(2, kSampleRate, f, g); },
                        gainMoves);
     }
+    const auto bandDesigns = [](const std::string& name, auto design) {
+        benchmark::RegisterBenchmark(name.c_str(), [design](benchmark::State& state) {
+            unsigned i = 0;
+            for (auto _ : state) {
+                const BandSettings settings{1, 0, static_cast<float>(kGainsDb[i & 7u]),
+                                            static_cast<float>(kCutoffsHz[i & 7u]), 3, 1.0f};
+                design(settings);
+                benchmark::ClobberMemory();
+                ++i;
+            }
+        });
+    };
+    static ButterworthDesigner kept;
+    bandDesigns("BM_BandDesign/Butterworth/kept",
+                [](const BandSettings& s) { benchmark::DoNotOptimize(kept.design(s, kSampleRate)); });
+    bandDesigns("BM_BandDesign/Butterworth/afresh",
+                [](const BandSettings& s) { benchmark::DoNotOptimize(designButterworthBand(s, kSampleRate)); });
+    bandDesigns("BM_BandDesign/Peaking",
+                [](const BandSettings& s) { benchmark::DoNotOptimize(designPeakingBand(s, kSampleRate)); });
     return true;
 }();
 

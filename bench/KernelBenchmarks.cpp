@@ -9,40 +9,15 @@
 #include <vector>
 
 #include "SoundEnginePlugin/BandChain.h"
+#include "SoundEnginePlugin/BandDesign.h"
+#include "SoundEnginePlugin/ButterworthDesigner.h"
 #include "SoundEnginePlugin/Section.h"
-#include "SoundEnginePlugin/PeakingSection.h"
 #include "bench/BenchSession.h"
-#include "filters/ButterworthDesigns.h"
-#include "filters/PlainFilter.h"
-#include "filters/RampedFilter.h"
+#include "filters/ChannelState.h"
 
 namespace quorbel::bench {
 
 namespace {
-
-// A band at rest as the chain runs it, from a filter's designed stage and
-// memory or a peaking section.
-ButterworthSection restingOf(const filters::SosStage& stage, const filters::ChannelState& channel)
-{
-    const filters::SectionState& section = channel.sections[0];
-    ButterworthSection s{};
-    s.c.b0 = stage.b0;
-    s.c.b1 = stage.b1;
-    s.c.b2 = stage.b2;
-    s.c.a1 = stage.a1;
-    s.c.a2 = stage.a2;
-    s.memory = {section.w1, section.w2, 0.0, 0.0, channel.bias};
-    return s;
-}
-BellSection restingOf(const PeakingSection& section)
-{
-    const PeakingHistory& h = section.histories[0];
-    return {{section.b0, section.b1, section.b2, section.a1, section.a2}, {h.x1, h.x2, h.y1, h.y2}};
-}
-
-using filters::ButterworthHighShelfDesign;
-using filters::ButterworthLowShelfDesign;
-using filters::ParamTag;
 
 constexpr double kSampleRate = 48000.0;
 
@@ -55,56 +30,77 @@ std::vector<float> noise(std::size_t count, unsigned seed)
     return samples;
 }
 
-// The way a rebuild designs a Butterworth band: the holder takes the
-// settings, the processing filter copies them clamped.
-template <class Design>
-void designBand(filters::PlainFilter<Design>& processing, filters::RampedFilter<Design>& holder, double frequencyHz,
-                double gainDb)
+// A band designed as the effect designs it, on the mid signal.
+BandDesign<double> butterworth(ButterworthTypeCode type, double frequencyHz, double gainDb)
 {
-    filters::ParamVector params{};
-    const struct {
-        ParamTag tag;
-        double value;
-    } settings[] = {{ParamTag::Order, 2.0},
-                    {ParamTag::SampleRate, kSampleRate},
-                    {ParamTag::Frequency, frequencyHz},
-                    {ParamTag::Gain, gainDb}};
-    for (const auto& setting : settings) {
-        const int index = holder.indexOfTag(setting.tag);
-        if (index != -1) params[static_cast<std::size_t>(index)] = setting.value;
-    }
-    holder.assignParams(params);
-    processing.adoptParamsFrom(&holder);
+    const BandSettings settings{1, 0, static_cast<float>(gainDb), static_cast<float>(frequencyHz), type, 1.0f};
+    return designButterworthBand(settings, kSampleRate);
+}
+BandDesign<float> bell(double frequencyHz, double gainDb)
+{
+    const BandSettings settings{1, 0, static_cast<float>(gainDb), static_cast<float>(frequencyHz), 0, 1.0f};
+    return designPeakingBand(settings, kSampleRate);
+}
+constexpr ButterworthTypeCode kHighShelf = 1;
+constexpr ButterworthTypeCode kLowShelf = 3;
+
+// The four default bands (at `gainDb` and -`gainDb`, the Butterworth cutoffs
+// moved up by `up` Hz), band 1 to band 4.
+struct FourBands {
+    BandDesign<double> band1;
+    BandDesign<float> band2;
+    BandDesign<float> band3;
+    BandDesign<double> band4;
+};
+FourBands fourBands(double gainDb, double bellGainDb, double up)
+{
+    return {butterworth(kHighShelf, 5000.0 + 20.0 * up, gainDb), bell(1000.0, bellGainDb), bell(500.0, -bellGainDb),
+            butterworth(kLowShelf, 120.0 + up, -gainDb)};
 }
 
-// Band 1 with its default settings (high shelf at 5 kHz, 0 dB), run through
-// the filter interface the way the effect runs a band on its own.
+void setAtOnce(BandChain& chain, const FourBands& bands)
+{
+    chain.setAtOnce(0, bands.band1, false, true);
+    chain.setAtOnce(1, bands.band2, false, true);
+    chain.setAtOnce(2, bands.band3, false, true);
+    chain.setAtOnce(3, bands.band4, false, true);
+}
+
+void glideTo(BandChain& chain, const FourBands& bands)
+{
+    chain.glideTo(0, bands.band1);
+    chain.glideTo(1, bands.band2);
+    chain.glideTo(2, bands.band3);
+    chain.glideTo(3, bands.band4);
+}
+
+// Band 1 with its default settings (high shelf at 5 kHz, 0 dB) alone in the
+// band chain.
 void BM_ButterworthBand(benchmark::State& state)
 {
-    filters::PlainFilter<ButterworthHighShelfDesign> processing;
-    filters::RampedFilter<ButterworthHighShelfDesign> holder;
-    designBand(processing, holder, 5000.0, 0.0);
-    filters::DesignedFilter& band = processing;
     std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 1);
-    float* const channels[1] = {samples.data()};
+    BandChain chain;
+    chain.setAtOnce(0, butterworth(kHighShelf, 5000.0, 0.0), false, true);
+    chain.useBuffers(samples.data(), samples.data());
     for (auto _ : state) {
-        band.filterBlock(static_cast<int>(samples.size()), channels);
+        chain.run(static_cast<int>(samples.size()));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ButterworthBand)->Arg(1024);
 
-// Band 2 with its default settings as a block runs it: the coefficients
-// anew, then the recursion.
+// Band 2 with its default settings as a block after a change runs it: the
+// design anew, then the band alone in the chain.
 void BM_PeakingBand(benchmark::State& state)
 {
-    PeakingSection section;
-    section.zeroAll();
     std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 2);
+    BandChain chain;
+    chain.setAtOnce(1, bell(1000.0, 0.0), false, true);
+    chain.useBuffers(samples.data(), samples.data());
     for (auto _ : state) {
-        section.updateCoefficients(0.0f, 1000.0f, 1.0f, static_cast<float>(kSampleRate));
-        section.processInPlace(samples.data(), static_cast<AkInt32>(samples.size()), false);
+        chain.setAtOnce(1, bell(1000.0, 0.0), false, false);
+        chain.run(static_cast<int>(samples.size()));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -115,27 +111,10 @@ BENCHMARK(BM_PeakingBand)->Arg(1024);
 // Execute runs them after the conversion into mid and side.
 void BM_BandChain(benchmark::State& state)
 {
-    filters::PlainFilter<ButterworthHighShelfDesign> processing1;
-    filters::RampedFilter<ButterworthHighShelfDesign> holder1;
-    designBand(processing1, holder1, 5000.0, 0.0);
-    filters::PlainFilter<ButterworthLowShelfDesign> processing4;
-    filters::RampedFilter<ButterworthLowShelfDesign> holder4;
-    designBand(processing4, holder4, 120.0, 0.0);
-    PeakingSection section2;
-    section2.zeroAll();
-    section2.updateCoefficients(0.0f, 1000.0f, 1.0f, static_cast<float>(kSampleRate));
-    PeakingSection section3;
-    section3.zeroAll();
-    section3.updateCoefficients(0.0f, 500.0f, 1.0f, static_cast<float>(kSampleRate));
-
     std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 5);
     BandChain chain;
-    chain.at<0>().rest = restingOf(processing1.core().chain.stages[0], processing1.channelState());
-    chain.at<1>().rest = restingOf(section2);
-    chain.at<2>().rest = restingOf(section3);
-    chain.at<3>().rest = restingOf(processing4.core().chain.stages[0], processing4.channelState());
-    chain.buffers = {samples.data(), samples.data(), samples.data(), samples.data()};
-    chain.running = kAllBands;
+    setAtOnce(chain, fourBands(0.0, 0.0, 0.0));
+    chain.useBuffers(samples.data(), samples.data());
     for (auto _ : state) {
         chain.run(static_cast<int>(samples.size()));
         benchmark::ClobberMemory();
@@ -149,47 +128,17 @@ BENCHMARK(BM_BandChain)->Arg(64)->Arg(256)->Arg(1024);
 // the 64 samples of a block after such a change.
 void BM_BandChainGliding(benchmark::State& state)
 {
-    filters::PlainFilter<ButterworthHighShelfDesign> processing1;
-    filters::RampedFilter<ButterworthHighShelfDesign> holder1;
-    designBand(processing1, holder1, 5000.0, 3.0);
-    filters::PlainFilter<ButterworthLowShelfDesign> processing4;
-    filters::RampedFilter<ButterworthLowShelfDesign> holder4;
-    designBand(processing4, holder4, 120.0, -3.0);
-    PeakingSection section2;
-    section2.zeroAll();
-    section2.updateCoefficients(3.0f, 1000.0f, 1.0f, static_cast<float>(kSampleRate));
-    PeakingSection section3;
-    section3.zeroAll();
-    section3.updateCoefficients(-3.0f, 500.0f, 1.0f, static_cast<float>(kSampleRate));
-
     std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 5);
     BandChain chain;
     chain.useBuffers(samples.data(), samples.data());
-    const filters::SosStage first1 = processing1.core().chain.stages[0];
-    const filters::SosStage first4 = processing4.core().chain.stages[0];
-    const PeakingSection first2 = section2;
-    const PeakingSection first3 = section3;
-    const auto point = [](double f, double g, double q) {
-        return DesignPoint::of(filters::FilterShape::LowShelf, kSampleRate, f, g, q);
-    };
-    chain.setAtOnce(0, first1, point(5000.0, 3.0, 1.0), false, true);
-    chain.setAtOnce(1, first2, point(1000.0, 3.0, 1.0), false, true);
-    chain.setAtOnce(2, first3, point(500.0, -3.0, 1.0), false, true);
-    chain.setAtOnce(3, first4, point(120.0, -3.0, 1.0), false, true);
-    designBand(processing1, holder1, 5100.0, 3.0);
-    designBand(processing4, holder4, 125.0, -3.0);
-    section2.updateCoefficients(3.5f, 1000.0f, 1.0f, static_cast<float>(kSampleRate));
-    section3.updateCoefficients(-3.5f, 500.0f, 1.0f, static_cast<float>(kSampleRate));
-    const filters::SosStage second1 = processing1.core().chain.stages[0];
-    const filters::SosStage second4 = processing4.core().chain.stages[0];
+    const FourBands first = fourBands(3.0, 3.0, 0.0);
+    const FourBands second = fourBands(3.0, 3.5, 5.0);
+    setAtOnce(chain, first);
     // Each round aims every band at the other design, as automation moving
     // every block does: the glides begin again from where they are.
     bool toSecond = true;
     for (auto _ : state) {
-        chain.glideTo(0, toSecond ? second1 : first1, point(toSecond ? 5100.0 : 5000.0, 3.0, 1.0));
-        chain.glideTo(1, toSecond ? section2 : first2, point(1000.0, toSecond ? 3.5 : 3.0, 1.0));
-        chain.glideTo(2, toSecond ? section3 : first3, point(500.0, toSecond ? -3.5 : -3.0, 1.0));
-        chain.glideTo(3, toSecond ? second4 : first4, point(toSecond ? 125.0 : 120.0, -3.0, 1.0));
+        glideTo(chain, toSecond ? second : first);
         chain.run(static_cast<int>(samples.size()));
         toSecond = !toSecond;
         benchmark::ClobberMemory();
@@ -205,47 +154,17 @@ BENCHMARK(BM_BandChainGliding)->Arg(64);
 // cost of a sample in a glide.
 void BM_BandChainGlidingLoop(benchmark::State& state)
 {
-    filters::PlainFilter<ButterworthHighShelfDesign> processing1;
-    filters::RampedFilter<ButterworthHighShelfDesign> holder1;
-    designBand(processing1, holder1, 5000.0, 3.0);
-    filters::PlainFilter<ButterworthLowShelfDesign> processing4;
-    filters::RampedFilter<ButterworthLowShelfDesign> holder4;
-    designBand(processing4, holder4, 120.0, -3.0);
-    PeakingSection section2;
-    section2.zeroAll();
-    section2.updateCoefficients(3.0f, 1000.0f, 1.0f, static_cast<float>(kSampleRate));
-    PeakingSection section3;
-    section3.zeroAll();
-    section3.updateCoefficients(-3.0f, 500.0f, 1.0f, static_cast<float>(kSampleRate));
-
     std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 5);
     BandChain chain;
     chain.rate = 100.0 * kSampleRate;
     chain.useBuffers(samples.data(), samples.data());
-    const auto point = [](double f, double g) {
-        return DesignPoint::of(filters::FilterShape::LowShelf, kSampleRate, f, g, 1.0);
-    };
-    const filters::SosStage first1 = processing1.core().chain.stages[0];
-    const filters::SosStage first4 = processing4.core().chain.stages[0];
-    const PeakingSection first2 = section2;
-    const PeakingSection first3 = section3;
-    chain.setAtOnce(0, first1, point(5000.0, 3.0), false, true);
-    chain.setAtOnce(1, first2, point(1000.0, 3.0), false, true);
-    chain.setAtOnce(2, first3, point(500.0, -3.0), false, true);
-    chain.setAtOnce(3, first4, point(120.0, -3.0), false, true);
-    designBand(processing1, holder1, 5100.0, 3.0);
-    designBand(processing4, holder4, 125.0, -3.0);
-    section2.updateCoefficients(3.5f, 1000.0f, 1.0f, static_cast<float>(kSampleRate));
-    section3.updateCoefficients(-3.5f, 500.0f, 1.0f, static_cast<float>(kSampleRate));
-    const filters::SosStage second1 = processing1.core().chain.stages[0];
-    const filters::SosStage second4 = processing4.core().chain.stages[0];
+    const FourBands first = fourBands(3.0, 3.0, 0.0);
+    const FourBands second = fourBands(3.0, 3.5, 5.0);
+    setAtOnce(chain, first);
     bool toSecond = true;
     for (auto _ : state) {
         if (chain.moving == 0) {
-            chain.glideTo(0, toSecond ? second1 : first1, point(toSecond ? 5100.0 : 5000.0, 3.0));
-            chain.glideTo(1, toSecond ? section2 : first2, point(1000.0, toSecond ? 3.5 : 3.0));
-            chain.glideTo(2, toSecond ? section3 : first3, point(500.0, toSecond ? -3.5 : -3.0));
-            chain.glideTo(3, toSecond ? second4 : first4, point(toSecond ? 125.0 : 120.0, -3.0));
+            glideTo(chain, toSecond ? second : first);
             toSecond = !toSecond;
         }
         chain.run(static_cast<int>(samples.size()));
@@ -273,17 +192,18 @@ void BM_MidSideRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_MidSideRoundTrip)->Arg(1024);
 
-// The design work of one rebuild with the default settings: both Butterworth
-// bands, holder and processing filter each. Time per rebuild.
+// The design work of one rebuild with the default settings: both
+// Butterworth bands, each through the designer it keeps, as the effect's
+// bands design. Time per rebuild.
 void BM_Design(benchmark::State& state)
 {
-    filters::PlainFilter<ButterworthHighShelfDesign> processing1;
-    filters::RampedFilter<ButterworthHighShelfDesign> holder1;
-    filters::PlainFilter<ButterworthLowShelfDesign> processing4;
-    filters::RampedFilter<ButterworthLowShelfDesign> holder4;
+    const BandSettings band1{1, 0, 0.0f, 5000.0f, kHighShelf, 1.0f};
+    const BandSettings band4{1, 0, 0.0f, 120.0f, kLowShelf, 1.0f};
+    ButterworthDesigner designer1;
+    ButterworthDesigner designer4;
     for (auto _ : state) {
-        designBand(processing1, holder1, 5000.0, 0.0);
-        designBand(processing4, holder4, 120.0, 0.0);
+        benchmark::DoNotOptimize(designer1.design(band1, kSampleRate));
+        benchmark::DoNotOptimize(designer4.design(band4, kSampleRate));
         benchmark::ClobberMemory();
     }
 }
@@ -292,26 +212,21 @@ BENCHMARK(BM_Design);
 // The Butterworth band's per-sample recursion and nothing else: band 1's
 // default stage, its state in locals, one buffer in place. The latency of
 // this loop is the floor for any chain of bands on one buffer.
-__attribute__((noinline)) void boundRecursion(float* samples, int count, const filters::SosStage& stage,
-                                              filters::ChannelState& channel)
+__attribute__((noinline)) void boundRecursion(float* samples, int count, ButterworthSection& band)
 {
-    ButterworthSection kernel = restingOf(stage, channel);
+    ButterworthSection kernel = band;
     for (int i = 0; i < count; ++i) samples[i] = kernel.stepSample(samples[i]);
-    channel.sections[0] = filters::SectionState{kernel.memory.w1, kernel.memory.w2};
-    channel.bias = kernel.memory.bias;
+    band = kernel;
 }
 
 void BM_Bound(benchmark::State& state)
 {
-    filters::PlainFilter<ButterworthHighShelfDesign> processing;
-    filters::RampedFilter<ButterworthHighShelfDesign> holder;
-    designBand(processing, holder, 5000.0, 0.0);
-    const filters::SosStage stage = processing.core().chain.stages[0];
-    filters::SectionState section{};
-    filters::ChannelState channel{filters::kInitialAlternatingBias, &section, 1};
+    ButterworthSection band{};
+    band.c = butterworth(kHighShelf, 5000.0, 0.0).section;
+    band.memory.bias = filters::kInitialAlternatingBias;
     std::vector<float> samples = noise(static_cast<std::size_t>(state.range(0)), 4);
     for (auto _ : state) {
-        boundRecursion(samples.data(), static_cast<int>(samples.size()), stage, channel);
+        boundRecursion(samples.data(), static_cast<int>(samples.size()), band);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -3,12 +3,10 @@
 #include <cmath>
 #include <complex>
 
+#include "SoundEnginePlugin/BandDesign.h"
+#include "SoundEnginePlugin/BandKinds.h"
 #include "SoundEnginePlugin/BandSettings.h"
-#include "SoundEnginePlugin/PeakingSection.h"
 #include "SoundEnginePlugin/QuorbelFXParams.h"
-#include "filters/ButterworthDesigns.h"
-#include "filters/PlainFilter.h"
-#include "filters/RampedFilter.h"
 #include "toolkit/ResponseMeasurement.h"
 
 namespace quorbel::tool {
@@ -29,13 +27,6 @@ struct Stage {
     }
 };
 
-// A band's design: its stage, or none when the effect passes the signal by.
-struct Design {
-    bool runs = false;
-    Stage stage;
-    std::string reason;
-};
-
 std::string peakingReason(const BandSettings& s, double sampleRate)
 {
     if (!std::isfinite(s.q)) return "Q is not a finite number";
@@ -47,74 +38,32 @@ std::string peakingReason(const BandSettings& s, double sampleRate)
     return "its coefficients would be unstable";
 }
 
-// As the effect designs a peaking band: the section's own coefficients at
-// the float sample rate, run only when they are stable.
-Design peakingDesign(const BandSettings& s, double sampleRate)
+// The band's design as the effect makes it, its section widened to double;
+// why it passes its input when it does.
+Stage stageOf(const SectionCoefficients<double>& c) { return {c.b0, c.b1, c.b2, c.a1, c.a2}; }
+Stage stageOf(const SectionCoefficients<float>& c) { return {c.b0, c.b1, c.b2, c.a1, c.a2}; }
+
+struct Design {
+    bool runs = false;
+    Stage stage;
+    std::string reason;
+};
+
+Design bandDesign(int band, const BandSettings& s, double sampleRate)
 {
-    PeakingSection section{};
-    section.zeroAll();
-    section.updateCoefficients(s.gainDb, s.frequencyHz, s.q, static_cast<float>(sampleRate));
     Design design;
-    if (!section.hasStableCoefficients()) {
-        design.reason = peakingReason(s, sampleRate);
+    if (kindOf(band) == BandKind::Peaking) {
+        const BandDesign<float> bell = designPeakingBand(s, sampleRate);
+        design.runs = bell.runs();
+        if (design.runs) design.stage = stageOf(bell.section);
+        else design.reason = peakingReason(s, sampleRate);
         return design;
     }
-    design.runs = true;
-    design.stage = {section.b0, section.b1, section.b2, section.a1, section.a2};
+    const BandDesign<double> butterworth = designButterworthBand(s, sampleRate);
+    design.runs = butterworth.runs();
+    if (design.runs) design.stage = stageOf(butterworth.section);
+    else design.reason = "the filter library designed no stage for these settings";
     return design;
-}
-
-// As the effect applies a Butterworth band's settings: order 2, the rate, the
-// cutoff and gain (and Q, which no design takes) to a holder, unclamped; the
-// processing filter adopts them clamped and designs its chain, whose first
-// stage is what the band chain runs.
-template <class Shape>
-Design butterworthDesign(const BandSettings& s, double sampleRate)
-{
-    filters::RampedFilter<Shape> holder;
-    filters::PlainFilter<Shape> processing;
-    const filters::DesignedFilter& filter = processing;
-    const struct {
-        int place;
-        double value;
-    } values[] = {
-        {filter.indexOfTag(filters::ParamTag::Order), 2.0},
-        {filter.indexOfTag(filters::ParamTag::SampleRate), sampleRate},
-        {filter.indexOfTag(filters::ParamTag::Frequency), static_cast<double>(s.frequencyHz)},
-        {filter.indexOfTag(filters::ParamTag::Gain), static_cast<double>(s.gainDb)},
-        {filter.indexOfTag(filters::ParamTag::Q), static_cast<double>(s.q)},
-    };
-    filters::ParamVector params = holder.currentParams();
-    for (const auto& v : values) {
-        if (v.place != -1) params[static_cast<std::size_t>(v.place)] = v.value;
-    }
-    holder.assignParams(params);
-    processing.adoptParamsFrom(&holder);
-    const filters::StageChain& chain = processing.core().chain;
-    Design design;
-    if (chain.numStages <= 0) {
-        design.reason = "the filter library designed no stage for these settings";
-        return design;
-    }
-    const filters::SosStage& stage = chain.stages[0];
-    design.runs = true;
-    design.stage = {stage.b0, stage.b1, stage.b2, stage.a1, stage.a2};
-    return design;
-}
-
-Design butterworthBand(const BandSettings& s, double sampleRate)
-{
-    switch (butterworthShapeOf(s.type)) {
-    case filters::FilterShape::LowPass:
-        return butterworthDesign<filters::ButterworthLowPassDesign>(s, sampleRate);
-    case filters::FilterShape::HighPass:
-        return butterworthDesign<filters::ButterworthHighPassDesign>(s, sampleRate);
-    case filters::FilterShape::LowShelf:
-        return butterworthDesign<filters::ButterworthLowShelfDesign>(s, sampleRate);
-    case filters::FilterShape::HighShelf:
-        break;
-    }
-    return butterworthDesign<filters::ButterworthHighShelfDesign>(s, sampleRate);
 }
 
 // The settings as the parameter object holds them after SetParamsBlock.
@@ -137,14 +86,14 @@ BandResponses bandResponses(const ParamBlock& block, double sampleRate, std::siz
     BandResponses out;
     out.frequencyHz = logSpacedFrequencies(10.0, sampleRate / 2.0, points);
     std::array<Design, 4> designs;
-    for (int band = 1; band <= 4; ++band) {
+    for (int band = 0; band < kBandCount; ++band) {
         const BandSettings s = bandSettings(settings, band);
-        BandState& state = out.bands[static_cast<std::size_t>(band - 1)];
+        BandState& state = out.bands[static_cast<std::size_t>(band)];
         state.enabled = s.on();
         state.side = s.onSide();
-        Design& design = designs[static_cast<std::size_t>(band - 1)];
         if (!s.on()) continue;
-        design = band == 2 || band == 3 ? peakingDesign(s, sampleRate) : butterworthBand(s, sampleRate);
+        Design& design = designs[static_cast<std::size_t>(band)];
+        design = bandDesign(band, s, sampleRate);
         state.runs = design.runs;
         state.reason = design.reason;
     }

@@ -1,10 +1,9 @@
 #pragma once
 // The response of the settings from the coefficients the effect runs: each
-// band designed as the effect designs it (the peaking sections through
-// PeakingSection::updateCoefficients, the Butterworth bands through the
-// filter library's designs with the same parameters, clamped by the same
-// descriptors), then H(e^jw) of its one second-order stage evaluated in
-// double. Fast enough to follow a drag: no audio runs through anything.
+// band through the effect's own design step (designButterworthBand,
+// designPeakingBand), then H(e^jw) of its one second-order section
+// evaluated in double. Fast enough to follow a drag: no audio runs through
+// anything.
 
 #include <array>
 #include <cstddef>

@@ -20,7 +20,7 @@ namespace {
 constexpr unsigned kCommandCount = 14;
 constexpr std::size_t kGuardSamples = 16;
 constexpr std::uint32_t kGuardBits = 0xFFC0DEADu;  // a NaN nobody writes by chance
-constexpr std::size_t kBandObjects = 6;
+constexpr std::size_t kBandObjects = 4;
 constexpr std::size_t kScratchRequests = 2;
 
 class TestContext final : public AK::IAkEffectPluginContext {};

@@ -93,7 +93,7 @@ TEST(Allocation, EveryRequestIsTaggedWithALineOfTheLibrarysOwnSources)
     QuorbelSession host;
     ASSERT_TRUE(runLifecycle(host));
     const auto& records = host.allocator().records();
-    ASSERT_GT(records.size(), 20u);
+    ASSERT_GT(records.size(), 15u);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const hostkit::AllocationRecord& r = records[i];
         EXPECT_FALSE(r.failed) << "request " << i;

@@ -68,16 +68,13 @@ BandByBandEffect::BandByBandEffect(const QuorbelFXParams& params, double sampleR
     for (const int number : {1, 4}) {
         Butterworth& band = number == 1 ? band1_ : band4_;
         const Band settings = bandOf(applied_, number);
-        buildButterworth(band, settings.type, true, true);
+        buildButterworth(band, settings.type, true);
         designButterworth(band, settings.frequencyHz, settings.gainDb);
     }
-    for (Peaking& band : peaking_) {
-        band.section = std::make_unique<PeakingSection>();
-        band.section->zeroAll();
-    }
+    for (Peaking& band : peaking_) band.section = std::make_unique<PeakingSection>();
 }
 
-void BandByBandEffect::buildButterworth(Butterworth& band, AkInt32 type, bool processingGranted, bool holderGranted)
+void BandByBandEffect::buildButterworth(Butterworth& band, AkInt32 type, bool granted)
 {
     switch (shapeOf(type)) {
     case filters::FilterShape::LowPass:
@@ -93,11 +90,11 @@ void BandByBandEffect::buildButterworth(Butterworth& band, AkInt32 type, bool pr
         band.channel = makeFilters<filters::ButterworthHighShelfDesign>(band.processing, band.holder);
         break;
     }
-    if (!processingGranted) {
+    if (!granted) {
         band.processing.reset();
+        band.holder.reset();
         band.channel = nullptr;
     }
-    if (!holderGranted) band.holder.reset();
 }
 
 void BandByBandEffect::designButterworth(Butterworth& band, float frequencyHz, float gainDb)
@@ -119,14 +116,13 @@ void BandByBandEffect::updateButterworth(Butterworth& band, int number, int& req
     const Band before = bandOf(applied_, number);
     const Band after = bandOf(params_.settings, number);
     if (!after.on) return;
-    if (!band.complete() || band.processing->shape() != shapeOf(after.type)) {
-        const bool processingGranted = request++ != refused;
-        const bool holderGranted = request++ != refused;
-        buildButterworth(band, after.type, processingGranted, holderGranted);
+    if (!band.complete()) {
+        buildButterworth(band, after.type, request++ != refused);
         designButterworth(band, after.frequencyHz, after.gainDb);
-    } else if (!before.on || before.side != after.side) {
-        // Afresh: new objects, with the bias and memory a new filter has.
-        buildButterworth(band, after.type, true, true);
+    } else if (band.processing->shape() != shapeOf(after.type) || !before.on || before.side != after.side) {
+        // Afresh: new objects, with the bias and memory a new filter has;
+        // the effect asks for nothing.
+        buildButterworth(band, after.type, true);
         designButterworth(band, after.frequencyHz, after.gainDb);
     } else if (!sameFloat(before.frequencyHz, after.frequencyHz) || !sameFloat(before.gainDb, after.gainDb)) {
         designButterworth(band, after.frequencyHz, after.gainDb);
@@ -139,13 +135,12 @@ void BandByBandEffect::updatePeaking(Peaking& band, int number, int& request, in
     const Band after = bandOf(params_.settings, number);
     if (!after.on) return;
     if (band.section == nullptr) {
-        if (request++ != refused) {
-            band.section = std::make_unique<PeakingSection>();
-            band.section->zeroAll();
-        }
+        if (request++ != refused) band.section = std::make_unique<PeakingSection>();
+        band.history = {};
         band.designed = false;
     } else if (!before.on || before.side != after.side) {
-        band.section->zeroAll();
+        *band.section = PeakingSection{};
+        band.history = {};
         band.designed = false;
     } else if (!sameFloat(before.gainDb, after.gainDb) || !sameFloat(before.frequencyHz, after.frequencyHz) ||
                !sameFloat(before.q, after.q)) {
@@ -157,9 +152,9 @@ int BandByBandEffect::applyChanges(int refused)
 {
     int request = 0;
     updateButterworth(band1_, 1, request, refused);
-    updateButterworth(band4_, 4, request, refused);
     updatePeaking(peaking_[0], 2, request, refused);
     updatePeaking(peaking_[1], 3, request, refused);
+    updateButterworth(band4_, 4, request, refused);
     applied_ = params_.settings;
     return request;
 }
@@ -171,7 +166,8 @@ void BandByBandEffect::reset()
         if (band->holder != nullptr) band->holder->clearState();
     }
     for (Peaking& band : peaking_) {
-        if (band.section != nullptr) band.section->zeroAll();
+        if (band.section != nullptr) *band.section = PeakingSection{};
+        band.history = {};
         band.designed = false;
     }
 }
@@ -195,11 +191,10 @@ void BandByBandEffect::runPeaking(Peaking& band, AkUInt8 enabled, float gainDb, 
         band.designed = true;
     }
     if (!band.runs) return;
-    band.section->processInPlace(samples, frames, false);
-    PeakingHistory& h = band.section->histories[0];
-    if (!std::isfinite(h.x1) || !std::isfinite(h.x2) || !std::isfinite(h.y1) || !std::isfinite(h.y2)) {
-        h = PeakingHistory{0.0f, 0.0f, 0.0f, 0.0f};
-    }
+    const PeakingSection& c = *band.section;
+    reference::runBell(c.b0, c.b1, c.b2, c.a1, c.a2, band.history, samples, frames);
+    reference::BellHistory& h = band.history;
+    if (!std::isfinite(h.x1) || !std::isfinite(h.x2) || !std::isfinite(h.y1) || !std::isfinite(h.y2)) h = {};
 }
 
 void BandByBandEffect::process(float* left, float* right, int frames)

@@ -1,8 +1,8 @@
 #pragma once
 // The effect's block written out plainly, as the reference for its fast
 // path: mid and side one frame at a time, then band 1, 2, 3 and 4 one after
-// another over the whole buffer with the filter library's and the peaking
-// section's own loops, then left and right. It reads the same parameter
+// another over the whole buffer with the filter library's own loop and the
+// peaking recursion from its formula, then left and right. It reads the same parameter
 // object as the effect and follows a change the way the effect must: a band
 // that stays on, on its signal and of its kind keeps its memory; any other
 // band that is on starts afresh, here with new objects.
@@ -12,6 +12,7 @@
 
 #include "SoundEnginePlugin/PeakingSection.h"
 #include "SoundEnginePlugin/QuorbelFXParams.h"
+#include "tests/plugin/BellRecursion.h"
 #include "filters/ChannelState.h"
 #include "filters/DesignedFilter.h"
 
@@ -24,10 +25,9 @@ public:
     BandByBandEffect(const QuorbelFXParams& params, double sampleRate);
 
     // What a stereo block with a pending change does. The band-object
-    // requests the effect makes for it are counted from 0 in its order
-    // (band 1's two filters, band 4's two, the sections of bands 2 and 3,
-    // each only where needed); request `refused` is refused (none when out
-    // of range). Returns the number of requests.
+    // requests the effect makes for it are counted from 0 in its order (one
+    // for each band, band 1 to band 4, missing its object); request `refused`
+    // is refused (none when out of range). Returns the number of requests.
     int applyChanges(int refused = -1);
     void reset();
     // In place over the first `frames` samples of both channels.
@@ -42,11 +42,12 @@ private:
     };
     struct Peaking {
         std::unique_ptr<PeakingSection> section;
+        reference::BellHistory history;
         bool designed = false;
         bool runs = false;
     };
 
-    void buildButterworth(Butterworth& band, AkInt32 type, bool processingGranted, bool holderGranted);
+    void buildButterworth(Butterworth& band, AkInt32 type, bool granted);
     void designButterworth(Butterworth& band, float frequencyHz, float gainDb);
     void updateButterworth(Butterworth& band, int number, int& request, int refused);
     void updatePeaking(Peaking& band, int number, int& request, int refused);

@@ -9,62 +9,52 @@
 #include <random>
 #include <string>
 
+#include "SoundEnginePlugin/BandDesign.h"
 #include "SoundEnginePlugin/ButterworthHistory.h"
-#include "filters/ButterworthDesigns.h"
-#include "filters/PlainFilter.h"
+#include "filters/ChannelState.h"
 
 namespace quorbel::test {
 namespace {
 
-template <class Design>
-filters::SosStage designed(double fs, double cutoffHz, double gainDb = 0.0)
+constexpr ButterworthTypeCode kLowPass = 0;
+constexpr ButterworthTypeCode kHighShelf = 1;
+constexpr ButterworthTypeCode kHighPass = 2;
+constexpr ButterworthTypeCode kLowShelf = 3;
+
+// The band's section as the effect designs it.
+SectionCoefficients<double> designed(ButterworthTypeCode type, double fs, double cutoffHz, double gainDb = 0.0)
 {
-    filters::PlainFilter<Design> filter;
-    filters::ParamVector params = filter.currentParams();
-    const auto put = [&](filters::ParamTag tag, double value) {
-        const int at = filter.indexOfTag(tag);
-        if (at != -1) params[static_cast<std::size_t>(at)] = value;
-    };
-    put(filters::ParamTag::Order, 2.0);
-    put(filters::ParamTag::SampleRate, fs);
-    put(filters::ParamTag::Frequency, cutoffHz);
-    put(filters::ParamTag::Gain, gainDb);
-    filter.assignParams(params);
-    return filter.core().chain.stages[0];
+    const BandSettings settings{1, 0, static_cast<float>(gainDb), static_cast<float>(cutoffHz), type, 1.0f};
+    return designButterworthBand(settings, fs).section;
 }
 
 struct Stage {
     std::string name;
-    filters::SosStage stage;
+    SectionCoefficients<double> stage;
 };
 
 std::vector<Stage> extremes()
 {
-    using namespace filters;
     return {
-        {"low pass 10 Hz at 192 kHz", designed<ButterworthLowPassDesign>(192000, 10)},
-        {"high pass 10 Hz at 192 kHz", designed<ButterworthHighPassDesign>(192000, 10)},
-        {"low pass 20 kHz at 44.1 kHz", designed<ButterworthLowPassDesign>(44100, 20000)},
-        {"high pass 21 kHz at 44.1 kHz", designed<ButterworthHighPassDesign>(44100, 21000)},
-        {"low pass 1 kHz at 48 kHz", designed<ButterworthLowPassDesign>(48000, 1000)},
-        {"low shelf +24 dB at 20 Hz at 192 kHz", designed<ButterworthLowShelfDesign>(192000, 20, 24)},
-        {"low shelf -24 dB at 20 Hz at 192 kHz", designed<ButterworthLowShelfDesign>(192000, 20, -24)},
-        {"high shelf +24 dB at 18 kHz at 48 kHz", designed<ButterworthHighShelfDesign>(48000, 18000, 24)},
-        {"high shelf -24 dB at 18 kHz at 48 kHz", designed<ButterworthHighShelfDesign>(48000, 18000, -24)},
-        {"low shelf 0 dB at 120 Hz", designed<ButterworthLowShelfDesign>(48000, 120, 0)},
-        {"high shelf 0 dB at 5 kHz", designed<ButterworthHighShelfDesign>(48000, 5000, 0)},
-        {"high shelf +0.01 dB at 5 kHz", designed<ButterworthHighShelfDesign>(48000, 5000, 0.01)},
+        {"low pass 10 Hz at 192 kHz", designed(kLowPass, 192000, 10)},
+        {"high pass 10 Hz at 192 kHz", designed(kHighPass, 192000, 10)},
+        {"low pass 20 kHz at 44.1 kHz", designed(kLowPass, 44100, 20000)},
+        {"high pass 21 kHz at 44.1 kHz", designed(kHighPass, 44100, 21000)},
+        {"low pass 1 kHz at 48 kHz", designed(kLowPass, 48000, 1000)},
+        {"low shelf +24 dB at 20 Hz at 192 kHz", designed(kLowShelf, 192000, 20, 24)},
+        {"low shelf -24 dB at 20 Hz at 192 kHz", designed(kLowShelf, 192000, 20, -24)},
+        {"high shelf +24 dB at 18 kHz at 48 kHz", designed(kHighShelf, 48000, 18000, 24)},
+        {"high shelf -24 dB at 18 kHz at 48 kHz", designed(kHighShelf, 48000, 18000, -24)},
+        {"low shelf 0 dB at 120 Hz", designed(kLowShelf, 48000, 120, 0)},
+        {"high shelf 0 dB at 5 kHz", designed(kHighShelf, 48000, 5000, 0)},
+        {"high shelf +0.01 dB at 5 kHz", designed(kHighShelf, 48000, 5000, 0.01)},
     };
 }
 
-ButterworthSection kernelOf(const filters::SosStage& stage)
+ButterworthSection kernelOf(const SectionCoefficients<double>& stage)
 {
     ButterworthSection k{};
-    k.c.b0 = stage.b0;
-    k.c.b1 = stage.b1;
-    k.c.b2 = stage.b2;
-    k.c.a1 = stage.a1;
-    k.c.a2 = stage.a2;
+    k.c = stage;
     k.memory.bias = filters::kInitialAlternatingBias;
     return k;
 }
@@ -72,7 +62,7 @@ ButterworthSection kernelOf(const filters::SosStage& stage)
 using SectionHistory = DirectForm1Memory<double>;
 
 // Direct Form I in double, from a history.
-double directForm1(const filters::SosStage& c, SectionHistory& h, double x)
+double directForm1(const SectionCoefficients<double>& c, SectionHistory& h, double x)
 {
     const double y = c.b0 * x + c.b1 * h.x1 + c.b2 * h.x2 - c.a1 * h.y1 - c.a2 * h.y2;
     h = {x, h.x1, y, h.y1};

@@ -55,12 +55,12 @@ TEST(EffectFaults, AShortParameterBlockIsRefusedAndTheDefaultsApply)
 
 TEST(EffectFaults, InitReportsABandObjectItCouldNotObtain)
 {
-    for (std::size_t missing = 0; missing < 6; ++missing) {
+    for (std::size_t missing = 0; missing < 4; ++missing) {
         const std::string name = "band request " + std::to_string(missing) + " of Init refused";
         {
             QuorbelSession host;
             ASSERT_EQ(host.makeParams(), AK_Success);
-            // The effect's own storage is the next request; its Init asks for six more.
+            // The effect's own storage is the next request; its Init asks for four more.
             host.allocator().failRequest(host.allocator().requestCount() + 1 + missing);
             EXPECT_EQ(host.makeEffect(), AK_InsufficientMemory) << name;
             EXPECT_EQ(host.effect()->Reset(), AK_Success) << name;
@@ -78,17 +78,14 @@ TEST(EffectFaults, InitReportsABandObjectItCouldNotObtain)
 TEST(EffectFaults, ABandWhoseObjectIsMissingIsSkippedUntilAChangeObtainsIt)
 {
     const HostBlock input = HostBlock::noise(2, 256, 256, 91);
-    // Init asks, in order: band 1's two filters, band 4's two, then the
-    // sections of bands 2 and 3. A Butterworth band missing either filter
-    // asks for both again.
+    // Init asks for one object per band, band 1 to band 4.
     const struct {
         std::size_t request;
         AkPluginParamID enable;
         std::size_t objects;
         const char* band;
-    } cases[] = {{0, 0, 2, "band 1 processing filter"}, {1, 0, 2, "band 1 holder"},
-                 {2, 16, 2, "band 4 processing filter"}, {3, 16, 2, "band 4 holder"},
-                 {4, 6, 1, "band 2 section"},           {5, 11, 1, "band 3 section"}};
+    } cases[] = {{0, 0, 1, "band 1 object"}, {1, 6, 1, "band 2 object"},
+                 {2, 11, 1, "band 3 object"}, {3, 16, 1, "band 4 object"}};
     for (const auto& c : cases) {
         QuorbelSession skipped;
         ASSERT_EQ(skipped.makeParams(), AK_Success);

@@ -59,9 +59,21 @@ TEST(Effect, AllBandsOffGivesTheMidSideRoundTrip)
     EXPECT_TRUE(sameOutput(output, roundTrip(input)));
 }
 
-// A change of a Butterworth band's shape is the change that shows in the
-// allocator: the band's two filter objects are replaced.
+// A change of a Butterworth band's shape, which shows in the output.
 constexpr float kLowPassType = 0.0f;
+
+// `input` through a settled session that is given band 1's low pass just
+// before it: what a block after that change gives, wherever it waited.
+HostBlock afterLowPass(const HostBlock& input)
+{
+    QuorbelSession changed;
+    EXPECT_TRUE(changed.start());
+    settle(changed);
+    changed.set(kBand1.type, kLowPassType);
+    HostBlock output = input;
+    changed.execute(output);
+    return output;
+}
 
 TEST(Effect, BlocksThatAreNotStereoPassUntouchedAndKeepAChangePending)
 {
@@ -76,9 +88,11 @@ TEST(Effect, BlocksThatAreNotStereoPassUntouchedAndKeepAChangePending)
         EXPECT_EQ(host.requestsWhileRunning(block), 0u) << int(channels) << " channels";
         EXPECT_TRUE(sameOutput(block, untouched)) << int(channels) << " channels";
 
-        HostBlock stereo(2, 16, 16);
-        EXPECT_EQ(host.requestsWhileRunning(stereo), 2u + 2u) << "the change after " << int(channels) << " channels";
-        EXPECT_EQ(host.requestsWhileRunning(stereo), 2u) << "after the change, " << int(channels) << " channels";
+
+        HostBlock stereo = HostBlock::noise(2, 256, 256, 40 + channels);
+        const HostBlock expected = afterLowPass(stereo);
+        EXPECT_EQ(host.requestsWhileRunning(stereo), 2u) << "the change after " << int(channels) << " channels";
+        EXPECT_TRUE(sameOutput(stereo, expected)) << "the change after " << int(channels) << " channels";
     }
 }
 
@@ -93,14 +107,17 @@ TEST(Effect, AZeroFrameStereoBlockStillAppliesAChangeAndClearsTheMask)
     HostBlock empty = HostBlock::noise(2, 16, 0, 4);
     const HostBlock untouched = empty;
     const std::size_t first = host.allocator().requestCount();
-    EXPECT_EQ(host.requestsWhileRunning(empty), 4u);
+    EXPECT_EQ(host.requestsWhileRunning(empty), 2u);
     EXPECT_EQ(host.allocator().records()[first].size, 0u);
     EXPECT_EQ(host.allocator().records()[first + 1].size, 0u);
     EXPECT_EQ(host.allocator().liveCount(), live);
     EXPECT_TRUE(sameOutput(empty, untouched));
 
-    HostBlock next(2, 16, 16);
+    // The next block runs band 1 as the low pass.
+    HostBlock next = HostBlock::noise(2, 256, 256, 5);
+    const HostBlock expected = afterLowPass(next);
     EXPECT_EQ(host.requestsWhileRunning(next), 2u);
+    EXPECT_TRUE(sameOutput(next, expected));
 }
 
 TEST(Effect, ScratchBuffersHoldTheValidFramesAndGoBackAtTheEndOfTheBlock)
@@ -484,8 +501,10 @@ TEST(Effect, TimeSkipReportsDataReadyAndKeepsAChangePending)
     settle(host);
     host.set(kBand1.type, kLowPassType);
     EXPECT_EQ(host.effect()->TimeSkip(4096), AK_DataReady);
-    HostBlock block(2, 32, 32);
-    EXPECT_EQ(host.requestsWhileRunning(block), 2u + 2u);
+    HostBlock block = HostBlock::noise(2, 256, 256, 6);
+    const HostBlock expected = afterLowPass(block);
+    EXPECT_EQ(host.requestsWhileRunning(block), 2u);
+    EXPECT_TRUE(sameOutput(block, expected));
 }
 
 // Execute runs with subnormals flushed to zero where the processor has the

@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "SoundEnginePlugin/BandChain.h"
-#include "SoundEnginePlugin/PeakingSection.h"
 #include "SoundEnginePlugin/QuorbelFX.h"
 #include "SoundEnginePlugin/QuorbelFXParamTable.h"
 #include "SoundEnginePlugin/QuorbelFXParams.h"
 #include "SoundEnginePlugin/ScopedFlushToZero.h"
 #include "filters/StageChain.h"
 #include "tests/plugin/BandByBandEffect.h"
+#include "tests/plugin/BellRecursion.h"
 #include "hostkit/HostBlock.h"
 #include "hostkit/HostSession.h"
 #include "tests/support/PluginRecord.h"
@@ -235,15 +235,8 @@ void runOneAfterAnother(BandChain& chain, int count)
             k.memory.bias = channel.bias;
         } else {
             BellSection& k = *peaking[band - 1];
-            PeakingSection section{};
-            section.b0 = k.c.b0;
-            section.b1 = k.c.b1;
-            section.b2 = k.c.b2;
-            section.a1 = k.c.a1;
-            section.a2 = k.c.a2;
-            section.histories[0] = PeakingHistory{k.memory.x1, k.memory.x2, k.memory.y1, k.memory.y2};
-            section.processInPlace(samples, count, false);
-            const PeakingHistory& h = section.histories[0];
+            reference::BellHistory h{k.memory.x1, k.memory.x2, k.memory.y1, k.memory.y2};
+            reference::runBell(k.c.b0, k.c.b1, k.c.b2, k.c.a1, k.c.a2, h, samples, count);
             k.memory = {h.x1, h.x2, h.y1, h.y2};
         }
     }
@@ -570,7 +563,7 @@ void runSession(unsigned seed, AkUInt32 sampleRate, int blocks)
             log += " scratch refused";
         } else if (fault == Fault::BandObjectRefused && changePending) {
             // After the two scratch buffers come the band objects the change needs.
-            refused = random.below(6);
+            refused = random.below(4);
             pair.session.allocator().failRequest(next + 2 + static_cast<std::size_t>(refused));
             twin.allocator().failRequest(twinNext + 2 + static_cast<std::size_t>(refused));
             log += " band request " + std::to_string(refused) + " refused";

@@ -11,8 +11,7 @@
 
 #include "SoundEnginePlugin/BandChain.h"
 #include "SoundEnginePlugin/GlideWeight.h"
-#include "filters/ButterworthDesigns.h"
-#include "filters/PlainFilter.h"
+#include "SoundEnginePlugin/BandDesign.h"
 
 namespace quorbel::test {
 namespace {
@@ -52,18 +51,12 @@ TEST(Glide, TheWeightRisesFromZeroToOneAndEndsStill)
     }
 }
 
-filters::SosStage lowPass(double cutoffHz)
+// Band 1 as a low pass at the cutoff, mid, through the effect's design step.
+BandDesign<double> lowPass(double cutoffHz)
 {
-    filters::PlainFilter<filters::ButterworthLowPassDesign> filter;
-    filters::ParamVector params = filter.currentParams();
-    params[static_cast<std::size_t>(filter.indexOfTag(filters::ParamTag::Order))] = 2.0;
-    params[static_cast<std::size_t>(filter.indexOfTag(filters::ParamTag::SampleRate))] = kRate;
-    params[static_cast<std::size_t>(filter.indexOfTag(filters::ParamTag::Frequency))] = cutoffHz;
-    filter.assignParams(params);
-    return filter.core().chain.stages[0];
+    const BandSettings settings{1, 0, 0.0f, static_cast<float>(cutoffHz), 0, 1.0f};
+    return designButterworthBand(settings, kRate);
 }
-
-DesignPoint at(double cutoffHz) { return DesignPoint::of(filters::FilterShape::LowPass, kRate, cutoffHz, 0.0, 1.0); }
 
 // Band 1's a1 after each sample of a glide from 1 kHz, aimed at `first` and,
 // `after` samples in, at `second`; the band runs on silence one sample at a time.
@@ -73,11 +66,11 @@ std::vector<double> a1Along(double first, double second, int after, int samples)
     BandChain chain;
     chain.rate = kRate;
     chain.useBuffers(buffer.data(), buffer.data());
-    chain.setAtOnce(0, lowPass(1000.0), at(1000.0), false, true);
-    chain.glideTo(0, lowPass(first), at(first));
+    chain.setAtOnce(0, lowPass(1000.0), false, true);
+    chain.glideTo(0, lowPass(first));
     std::vector<double> a1;
     for (int n = 0; n < samples; ++n) {
-        if (n == after) chain.glideTo(0, lowPass(second), at(second));
+        if (n == after) chain.glideTo(0, lowPass(second));
         buffer[0] = 0.0f;
         chain.run(1);
         a1.push_back(chain.has(chain.moving, 0) ? chain.at<0>().moving.now().a1 : chain.at<0>().rest.c.a1);
@@ -98,8 +91,8 @@ TEST(Glide, AChangeDuringAGlideGoesOnAtTheSpeedTheBandHad)
     EXPECT_LT(std::fabs(speed(65) - speed(64)), 0.05 * before);
     // And the glide ends still, on the band's own design.
     EXPECT_LT(std::fabs(speed(399)), 1e-12);
-    const filters::SosStage end = lowPass(4000.0);
-    EXPECT_EQ(std::memcmp(&a1.back(), &end.a1, sizeof end.a1), 0);
+    const BandDesign<double> end = lowPass(4000.0);
+    EXPECT_EQ(std::memcmp(&a1.back(), &end.section.a1, sizeof end.section.a1), 0);
 }
 
 TEST(Glide, AGlideEndsAtRestOnTheBandsOwnDesignBitForBit)
@@ -108,9 +101,9 @@ TEST(Glide, AGlideEndsAtRestOnTheBandsOwnDesignBitForBit)
     BandChain chain;
     chain.rate = kRate;
     chain.useBuffers(buffer.data(), buffer.data());
-    chain.setAtOnce(0, lowPass(20000.0), at(20000.0), false, true);
-    const filters::SosStage end = lowPass(10.0);
-    chain.glideTo(0, end, at(10.0));
+    chain.setAtOnce(0, lowPass(20000.0), false, true);
+    const SectionCoefficients<double> end = lowPass(10.0).section;
+    chain.glideTo(0, lowPass(10.0));
     for (int block = 0; block < 40; ++block) chain.run(64);
     EXPECT_FALSE(chain.has(chain.moving, 0));
     const SectionCoefficients<double>& c = chain.at<0>().rest.c;

@@ -1093,8 +1093,9 @@ TEST(MovingSettings, ABlockOfNoFramesAppliesAChangeWhenTheAllocatorGivesNullForN
     HostBlock empty(2, 16, 0);
     const std::size_t before = granted();
     host.execute(empty);
-    // Band 1's two new filter objects: the change did not wait.
-    EXPECT_EQ(granted() - before, 2u);
+    // Neither scratch buffer nor anything for the change, which did not
+    // wait (the next block shows it).
+    EXPECT_EQ(granted() - before, 0u);
 
     HostBlock output = HostBlock::noise(2, 256, 256, 50);
     HostBlock expected = output;

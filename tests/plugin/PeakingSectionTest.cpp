@@ -1,6 +1,6 @@
-// The peaking section of bands 2 and 3, against the worked 6 dB / 1 kHz /
-// Q 1 / 48 kHz values, the pole positions, and its own split and inverse
-// properties.
+// The peaking section's formulas (bands 2 and 3), against the worked 6 dB /
+// 1 kHz / Q 1 / 48 kHz values, the pole positions, and the inverse property,
+// its coefficients run through this test's own Direct Form I recursion.
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,22 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-PeakingSection zeroedSection()
+PeakingSection zeroedSection() { return PeakingSection{}; }
+
+// Direct Form I in float from silence, in place: the products rounded to
+// float and summed left to right, as the band runs it.
+void run(const PeakingSection& s, std::vector<float>& samples)
 {
-    PeakingSection section;
-    section.zeroAll();
-    return section;
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    for (float& sample : samples) {
+        const float x = sample;
+        const float y = s.b0 * x + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        sample = y;
+    }
 }
 
 PeakingSection designed(float gainDb, float frequencyHz, float q, float sampleRate)
@@ -41,8 +52,6 @@ std::vector<float> noise(std::size_t count, unsigned seed)
     for (float& s : samples) s = sample(generator);
     return samples;
 }
-
-bool sameBytes(const PeakingSection& a, const PeakingSection& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // |actual - expected| within half a unit of the sixth significant digit.
 void expectSixDigits(float actual, double expected, const char* what)
@@ -68,10 +77,10 @@ TEST(PeakingSection, WorkedCoefficientsAt6Db1kHzQ1And48kHz)
 
 TEST(PeakingSection, WorkedImpulseResponseFromZeroedHistory)
 {
-    PeakingSection s = designed(6.0f, 1000.0f, 1.0f, 48000.0f);
+    const PeakingSection s = designed(6.0f, 1000.0f, 1.0f, 48000.0f);
     std::vector<float> impulse(4, 0.0f);
     impulse[0] = 1.0f;
-    s.processInPlace(impulse.data(), 4, false);
+    run(s, impulse);
     const double expected[] = {1.04395, 0.0833051, 0.0738659, 0.0640523};
     for (int i = 0; i < 4; ++i) expectSixDigits(impulse[i], expected[i], ("impulse sample " + std::to_string(i)).c_str());
 }
@@ -84,10 +93,9 @@ TEST(PeakingSection, ZeroGainPassesTheSignalUpToOneRounding)
         EXPECT_EQ(s.b2, s.a2) << frequencyHz << " Hz";
         EXPECT_NEAR(s.b0, 1.0f, std::numeric_limits<float>::epsilon()) << frequencyHz << " Hz";
 
-        PeakingSection running = s;
         const std::vector<float> input = noise(512, 7);
         std::vector<float> output = input;
-        running.processInPlace(output.data(), static_cast<AkInt32>(output.size()), false);
+        run(s, output);
         for (std::size_t i = 0; i < input.size(); ++i) {
             ASSERT_NEAR(output[i], input[i], 2e-5f) << frequencyHz << " Hz, sample " << i;
         }
@@ -97,82 +105,17 @@ TEST(PeakingSection, ZeroGainPassesTheSignalUpToOneRounding)
 TEST(PeakingSection, OppositeGainsGiveInverseResponses)
 {
     for (const float gainDb : {3.0f, 6.0f, 12.0f, -9.0f}) {
-        PeakingSection boost = designed(gainDb, 700.0f, 2.0f, 44100.0f);
-        PeakingSection cut = designed(-gainDb, 700.0f, 2.0f, 44100.0f);
+        const PeakingSection boost = designed(gainDb, 700.0f, 2.0f, 44100.0f);
+        const PeakingSection cut = designed(-gainDb, 700.0f, 2.0f, 44100.0f);
         std::vector<float> signal(2048, 0.0f);
         signal[0] = 1.0f;
-        boost.processInPlace(signal.data(), static_cast<AkInt32>(signal.size()), false);
-        cut.processInPlace(signal.data(), static_cast<AkInt32>(signal.size()), false);
+        run(boost, signal);
+        run(cut, signal);
         EXPECT_NEAR(signal[0], 1.0f, 1e-5f) << gainDb << " dB";
         for (std::size_t i = 1; i < signal.size(); ++i) {
             ASSERT_NEAR(signal[i], 0.0f, 1e-5f) << gainDb << " dB, sample " << i;
         }
     }
-}
-
-TEST(PeakingSection, SplitBlocksEqualOneBlockAtEverySplit)
-{
-    const PeakingSection fresh = designed(-4.5f, 2500.0f, 0.8f, 48000.0f);
-    const std::vector<float> input = noise(64, 11);
-    PeakingSection whole = fresh;
-    std::vector<float> expected = input;
-    whole.processInPlace(expected.data(), 64, false);
-
-    for (AkInt32 split = 0; split <= 64; ++split) {
-        PeakingSection parts = fresh;
-        std::vector<float> output = input;
-        parts.processInPlace(output.data(), split, false);
-        parts.processInPlace(output.data() + split, 64 - split, false);
-        EXPECT_EQ(std::memcmp(output.data(), expected.data(), 64 * sizeof(float)), 0) << "split at " << split;
-        EXPECT_TRUE(sameBytes(parts, whole)) << "split at " << split;
-    }
-}
-
-TEST(PeakingSection, CountOfZeroOrLessChangesNothing)
-{
-    PeakingSection s = designed(6.0f, 1000.0f, 1.0f, 48000.0f);
-    std::vector<float> warmup = noise(16, 3);
-    s.processInPlace(warmup.data(), 16, false);
-    const PeakingSection before = s;
-    for (const AkInt32 count : {0, -1, -1000}) {
-        std::vector<float> samples = noise(4, 5);
-        const std::vector<float> untouched = samples;
-        s.processInPlace(samples.data(), count, false);
-        s.processInPlace(samples.data(), count, true);
-        EXPECT_EQ(samples, untouched) << "count " << count;
-        EXPECT_TRUE(sameBytes(s, before)) << "count " << count;
-    }
-}
-
-TEST(PeakingSection, EachHistoryIsLeftAloneByTheOther)
-{
-    for (const bool second : {false, true}) {
-        PeakingSection s = designed(6.0f, 1000.0f, 1.0f, 48000.0f);
-        std::vector<float> samples = noise(32, 9);
-        s.processInPlace(samples.data(), 32, second);
-        const PeakingHistory& other = s.histories[second ? 0 : 1];
-        const PeakingHistory& used = s.histories[second ? 1 : 0];
-        EXPECT_EQ(other.x1, 0.0f);
-        EXPECT_EQ(other.x2, 0.0f);
-        EXPECT_EQ(other.y1, 0.0f);
-        EXPECT_EQ(other.y2, 0.0f);
-        EXPECT_EQ(used.y1, samples[31]) << (second ? "second" : "first");
-        EXPECT_EQ(used.y2, samples[30]) << (second ? "second" : "first");
-    }
-}
-
-TEST(PeakingSection, UpdateKeepsTheHistoryAndZeroAllClearsEverything)
-{
-    PeakingSection s = designed(6.0f, 1000.0f, 1.0f, 48000.0f);
-    std::vector<float> samples = noise(8, 13);
-    s.processInPlace(samples.data(), 8, false);
-    const PeakingHistory kept = s.histories[0];
-    s.updateCoefficients(-3.0f, 4000.0f, 2.0f, 44100.0f);
-    EXPECT_EQ(std::memcmp(&s.histories[0], &kept, sizeof kept), 0);
-
-    s.zeroAll();
-    const unsigned char zeros[sizeof(PeakingSection)] = {};
-    EXPECT_EQ(std::memcmp(&s, zeros, sizeof s), 0);
 }
 
 // The decision against the poles themselves, found with complex arithmetic.

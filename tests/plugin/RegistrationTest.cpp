@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SoundEnginePlugin/BandDesign.h"
+#include "SoundEnginePlugin/ButterworthDesigner.h"
 #include "tests/support/QuorbelSession.h"
 
 namespace quorbel::test {
@@ -53,10 +55,13 @@ TEST(Registration, ANewEffectHoldsNoBandUntilInit)
 
     ASSERT_EQ(host.initEffect(48000), AK_Success);
     const auto& records = host.allocator().records();
-    ASSERT_EQ(records.size(), beforeEffect + 1 + 6);
-    // Two filter objects per Butterworth band, then the two peaking sections.
-    EXPECT_EQ(records[beforeEffect + 5].size, 17 * sizeof(float));
-    EXPECT_EQ(records[beforeEffect + 6].size, 17 * sizeof(float));
+    ASSERT_EQ(records.size(), beforeEffect + 1 + 4);
+    // One object per band, band 1 to band 4: a Butterworth band's designer,
+    // a peaking band's design.
+    EXPECT_EQ(records[beforeEffect + 1].size, sizeof(ButterworthDesigner));
+    EXPECT_EQ(records[beforeEffect + 2].size, sizeof(BandDesign<float>));
+    EXPECT_EQ(records[beforeEffect + 3].size, sizeof(BandDesign<float>));
+    EXPECT_EQ(records[beforeEffect + 4].size, sizeof(ButterworthDesigner));
 }
 
 TEST(Registration, PluginInfoAndTheDefaultHostCalls)

@@ -16,9 +16,8 @@ namespace quorbel::validation {
 
 namespace {
 
-// A full set of band objects: two filter objects for each Butterworth band
-// and one section for each peaking band.
-constexpr std::size_t kBandObjects = 6;
+// A full set of band objects: one for each band.
+constexpr std::size_t kBandObjects = 4;
 
 // The mid and side buffers come first in every stereo block, then the band
 // objects a pending change needs.
@@ -224,8 +223,8 @@ void CombinationRun::runBlock(GuardedBlock::Content content)
     const std::size_t liveBefore = allocator().liveCount();
     const bool refuse = stereo && random_.chance(1, 10);
     const std::size_t refused = random_.below(kScratchRequests + (changePending_ ? kBandObjects : 0));
-    // A pending change asks for band objects only for the bands it gives
-    // another Butterworth shape, or that are missing one; a refusal past its
+    // A pending change asks for band objects only for the bands that are
+    // missing one; a refusal past its
     // last request refuses nothing.
     if (refuse) allocator().failRequest(requestsBefore + refused);
 

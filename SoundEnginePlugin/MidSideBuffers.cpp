@@ -1,8 +1,9 @@
+#include "SoundEnginePlugin/MidSideBuffers.h"
+
 #include <cstddef>
 #include <cstring>
 
 #include "SoundEnginePlugin/MidSideScale.h"
-#include "SoundEnginePlugin/QuorbelFX.h"
 #include "SoundEnginePlugin/SampleVectors.h"
 
 namespace quorbel {
@@ -50,42 +51,35 @@ void SumAndDifference(const float* a, const float* b, float* sum, float* differe
 
 }  // namespace
 
-bool QuorbelFX::EncodeMidSide(const AkAudioBuffer& buffer, AkUInt32 frames)
+bool MidSideBuffers::encode(AK::IAkPluginMemAlloc& allocator, const AkAudioBuffer& buffer, AkUInt32 frames)
 {
     const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
-    scratch_.side = static_cast<float*>(allocator_->Malloc(bytes, __FILE__, __LINE__));
-    scratch_.mid = static_cast<float*>(allocator_->Malloc(bytes, __FILE__, __LINE__));
+    side_ = static_cast<float*>(allocator.Malloc(bytes, __FILE__, __LINE__));
+    mid_ = static_cast<float*>(allocator.Malloc(bytes, __FILE__, __LINE__));
     if (frames == 0) return true;
     // A block of no frames needs no storage, and an allocator may answer a
     // request for none with null; any other missing buffer stops the block.
-    if (scratch_.mid == nullptr || scratch_.side == nullptr) {
-        ReleaseScratch();
+    if (mid_ == nullptr || side_ == nullptr) {
+        release(allocator);
         return false;
     }
 
-    SumAndDifference(buffer.GetChannel(0), buffer.GetChannel(1), scratch_.mid, scratch_.side, frames);
+    SumAndDifference(buffer.GetChannel(0), buffer.GetChannel(1), mid_, side_, frames);
     return true;
 }
 
-void QuorbelFX::DecodeMidSide(AkAudioBuffer& buffer, AkUInt32 frames)
+void MidSideBuffers::decode(AK::IAkPluginMemAlloc& allocator, AkAudioBuffer& buffer, AkUInt32 frames)
 {
-    if (frames > 0) {
-        SumAndDifference(scratch_.mid, scratch_.side, buffer.GetChannel(0), buffer.GetChannel(1), frames);
-    }
-    ReleaseScratch();
+    if (frames > 0) SumAndDifference(mid_, side_, buffer.GetChannel(0), buffer.GetChannel(1), frames);
+    release(allocator);
 }
 
-void QuorbelFX::ReleaseScratch()
+void MidSideBuffers::release(AK::IAkPluginMemAlloc& allocator)
 {
-    if (scratch_.mid != nullptr) allocator_->Free(scratch_.mid);
-    scratch_.mid = nullptr;
-    if (scratch_.side != nullptr) allocator_->Free(scratch_.side);
-    scratch_.side = nullptr;
-}
-
-float* QuorbelFX::TargetBuffer(BandChannel channel) const
-{
-    return selectsSide(channel) ? scratch_.side : scratch_.mid;
+    if (mid_ != nullptr) allocator.Free(mid_);
+    mid_ = nullptr;
+    if (side_ != nullptr) allocator.Free(side_);
+    side_ = nullptr;
 }
 
 }  // namespace quorbel
