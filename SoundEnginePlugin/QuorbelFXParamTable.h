@@ -174,8 +174,12 @@ static_assert(everyBandComplete(), "each band has each of its settings once");
 // A band has a type setting exactly when its kind has shapes to choose from.
 constexpr bool typesFollowKinds()
 {
+    // Counted rather than looked up: a sanitized build does not compare a
+    // table entry's address with null when compiling.
     for (int band = 0; band < kBandCount; ++band) {
-        if (isButterworthBand(static_cast<std::size_t>(band)) != (kindOf(band) == BandKind::Butterworth)) return false;
+        bool hasType = false;
+        for (const ParamInfo& param : kParams) hasType = hasType || (param.band == band && param.role == ParamRole::Type);
+        if (hasType != (kindOf(band) == BandKind::Butterworth)) return false;
     }
     return true;
 }
