@@ -11,6 +11,7 @@
 #include <string>
 
 #include "SoundEnginePlugin/BandDesign.h"
+#include "SoundEnginePlugin/BandSettings.h"
 #include "SoundEnginePlugin/ButterworthDesigner.h"
 #include "SoundEnginePlugin/PeakingSection.h"
 #include "filters/ButterworthDesigns.h"
@@ -147,6 +148,55 @@ TEST(BandDesign, ABandThatPassesItsInputSaysWhy)
     const BandDesign<double> off = designButterworthBand({0, 0, 0.0f, 1000.0f, 3, 1.0f}, 48000);
     EXPECT_EQ(off.passes, PassReason::Off);
     EXPECT_EQ(off.at.shape, filters::FilterShape::LowShelf);
+}
+
+}  // namespace
+}  // namespace quorbel::test
+
+namespace quorbel::test {
+namespace {
+
+// Each band's settings read through the table's bands and roles are the
+// members of its own name, every member given a value of its own.
+TEST(BandSettingsOf, EachBandReadsTheMembersOfItsOwnName)
+{
+    EqSettings s{};
+    s.band1Enabled = 2;
+    s.band1Channel = 11;
+    s.band1GainDb = 1.5f;
+    s.band1FrequencyHz = 101.0f;
+    s.band1Type = 3;
+    s.band1Q = 0.11f;
+    s.band2Enabled = 0;
+    s.band2Channel = 12;
+    s.band2GainDb = -2.5f;
+    s.band2FrequencyHz = 202.0f;
+    s.band2Q = 0.22f;
+    s.band3Enabled = 1;
+    s.band3Channel = 13;
+    s.band3GainDb = 3.5f;
+    s.band3FrequencyHz = 303.0f;
+    s.band3Q = 0.33f;
+    s.band4Enabled = 7;
+    s.band4Channel = 14;
+    s.band4GainDb = -4.5f;
+    s.band4FrequencyHz = 404.0f;
+    s.band4Type = -9;
+    s.band4Q = 0.44f;
+    const BandSettings expected[] = {{2, 11, 1.5f, 101.0f, 3, 0.11f},
+                                     {0, 12, -2.5f, 202.0f, 0, 0.22f},
+                                     {1, 13, 3.5f, 303.0f, 0, 0.33f},
+                                     {7, 14, -4.5f, 404.0f, -9, 0.44f}};
+    for (int band = 0; band < 4; ++band) {
+        const BandSettings got = bandSettings(s, band);
+        const BandSettings& want = expected[band];
+        EXPECT_EQ(got.enabled, want.enabled) << "band " << band + 1;
+        EXPECT_EQ(got.channel, want.channel) << "band " << band + 1;
+        EXPECT_TRUE(sameBits(got.gainDb, want.gainDb)) << "band " << band + 1;
+        EXPECT_TRUE(sameBits(got.frequencyHz, want.frequencyHz)) << "band " << band + 1;
+        EXPECT_EQ(got.type, want.type) << "band " << band + 1;
+        EXPECT_TRUE(sameBits(got.q, want.q)) << "band " << band + 1;
+    }
 }
 
 }  // namespace
