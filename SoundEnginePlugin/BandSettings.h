@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "SoundEnginePlugin/EqSettings.h"
 #include "SoundEnginePlugin/QuorbelFXParamTable.h"
@@ -26,43 +27,62 @@ struct BandSettings {
     bool onSide() const { return selectsSide(channel); }
 };
 
-// The ID of each band's setting of each role, from the parameter table when
-// compiling; -1 where the band has no such setting (a peaking band's type).
+// Where in EqSettings each band's setting of each role lies, from the
+// parameter table when compiling; -1 where the band has no such setting (a
+// peaking band's type).
 inline constexpr int kRoleCount = static_cast<int>(ParamRole::Q) + 1;
-constexpr std::array<std::array<int, kRoleCount>, kBandCount> bandParamIds()
+constexpr std::array<std::array<int, kRoleCount>, kBandCount> bandSettingOffsets()
 {
-    std::array<std::array<int, kRoleCount>, kBandCount> ids{};
-    for (auto& band : ids) {
-        for (int& id : band) id = -1;
+    std::array<std::array<int, kRoleCount>, kBandCount> offsets{};
+    for (auto& band : offsets) {
+        for (int& offset : band) offset = -1;
     }
     for (const ParamInfo& param : kParams) {
-        ids[param.band][static_cast<std::size_t>(param.role)] = static_cast<int>(param.id);
+        offsets[param.band][static_cast<std::size_t>(param.role)] = static_cast<int>(kSettingsFields[param.id].offset);
     }
-    return ids;
+    return offsets;
 }
-inline constexpr auto kBandParamIds = bandParamIds();
+inline constexpr auto kBandSettingOffsets = bandSettingOffsets();
 
 // A band's setting of a role, as the table stores it; `otherwise` where the
-// band has none.
-template <typename T>
-T bandSetting(const EqSettings& s, int band, ParamRole role, T otherwise)
+// band has none. Band and role are known when compiling, so each read is a
+// load from a fixed place.
+template <int Band, ParamRole Role, typename T>
+T bandSetting(const EqSettings& s, T otherwise)
 {
-    const int id = kBandParamIds[static_cast<std::size_t>(band)][static_cast<std::size_t>(role)];
-    if (id < 0) return otherwise;
-    T value;
-    std::memcpy(&value, settingBytes(s, static_cast<std::size_t>(id)), sizeof value);
-    return value;
+    constexpr int offset = kBandSettingOffsets[static_cast<std::size_t>(Band)][static_cast<std::size_t>(Role)];
+    if constexpr (offset < 0) {
+        return otherwise;
+    } else {
+        T value;
+        std::memcpy(&value, reinterpret_cast<const unsigned char*>(&s) + offset, sizeof value);
+        return value;
+    }
+}
+
+template <int Band>
+BandSettings bandSettingsOf(const EqSettings& s)
+{
+    return {bandSetting<Band, ParamRole::Enabled, AkUInt8>(s, 0),
+            bandSetting<Band, ParamRole::Channel, BandChannel>(s, 0),
+            bandSetting<Band, ParamRole::GainDb, AkReal32>(s, 0.0f),
+            bandSetting<Band, ParamRole::FrequencyHz, AkReal32>(s, 0.0f),
+            bandSetting<Band, ParamRole::Type, ButterworthTypeCode>(s, 0),
+            bandSetting<Band, ParamRole::Q, AkReal32>(s, 0.0f)};
+}
+
+template <std::size_t... Band>
+BandSettings bandSettingsAt(const EqSettings& s, int band, std::index_sequence<Band...>)
+{
+    BandSettings settings{};
+    ((band == static_cast<int>(Band) ? (settings = bandSettingsOf<static_cast<int>(Band)>(s), 0) : 0), ...);
+    return settings;
 }
 
 // Band index 0 to kBandCount - 1 (band 1 first).
 inline BandSettings bandSettings(const EqSettings& s, int band)
 {
-    return {bandSetting<AkUInt8>(s, band, ParamRole::Enabled, 0),
-            bandSetting<BandChannel>(s, band, ParamRole::Channel, 0),
-            bandSetting<AkReal32>(s, band, ParamRole::GainDb, 0.0f),
-            bandSetting<AkReal32>(s, band, ParamRole::FrequencyHz, 0.0f),
-            bandSetting<ButterworthTypeCode>(s, band, ParamRole::Type, 0),
-            bandSetting<AkReal32>(s, band, ParamRole::Q, 0.0f)};
+    return bandSettingsAt(s, band, std::make_index_sequence<kBandCount>{});
 }
 
 // 0 low pass, 2 high pass, 3 low shelf; 1 and every code without a shape of

@@ -88,7 +88,8 @@ struct Links {
     }
 };
 
-constexpr bool holds(BandSet set, int band) { return (set >> band & 1u) != 0; }
+// Unused, and so unemitted, when the table is not the one this loop is written for.
+[[maybe_unused]] constexpr bool holds(BandSet set, int band) { return (set >> band & 1u) != 0; }
 
 // Band 1's outputs on their way to the band after it: slot 0 holds the
 // output of the step before, the last slot the output of kSkew steps before,

@@ -85,7 +85,7 @@ BandResponses bandResponses(const ParamBlock& block, double sampleRate, std::siz
     const EqSettings settings = settingsOf(block);
     BandResponses out;
     out.frequencyHz = logSpacedFrequencies(10.0, sampleRate / 2.0, points);
-    std::array<Design, 4> designs;
+    std::array<Design, kBandCount> designs;
     for (int band = 0; band < kBandCount; ++band) {
         const BandSettings s = bandSettings(settings, band);
         BandState& state = out.bands[static_cast<std::size_t>(band)];

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SoundEnginePlugin/BandKinds.h"
 #include "toolkit/PresetCodec.h"
 
 namespace quorbel::tool {
@@ -27,10 +28,10 @@ struct BandState {
 struct BandResponses {
     std::vector<double> frequencyHz;
     // Each band's own curve in dB (0 where it does not run), then the sums.
-    std::array<std::vector<double>, 4> bandDb;
+    std::array<std::vector<double>, kBandCount> bandDb;
     std::vector<double> midDb;
     std::vector<double> sideDb;
-    std::array<BandState, 4> bands;
+    std::array<BandState, kBandCount> bands;
 };
 
 // At `points` frequencies from 10 Hz to the Nyquist frequency, the ones

@@ -58,7 +58,7 @@ EditorLayout layoutFor(double width, double height)
     const double left = kPad;
     const double right = layout.meter.x - kGap;
     const double stripTop = height - kPad - kStripHeight;
-    const double panelWidth = (right - left - 3.0 * kGap) / kBandCount;
+    const double panelWidth = (right - left - (kBandCount - 1) * kGap) / kBandCount;
     for (int band = 1; band <= kBandCount; ++band) {
         const Rect frame{left + (band - 1) * (panelWidth + kGap), stripTop, panelWidth, kStripHeight};
         layout.bands[static_cast<std::size_t>(band - 1)] = panelIn(frame, band);

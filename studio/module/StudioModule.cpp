@@ -114,6 +114,9 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int quorbel_param_count() { return static_cast<int>(kParams.size()); }
 
+// The bands, 0 to count - 1, as the settings' band numbers count them.
+EMSCRIPTEN_KEEPALIVE int quorbel_band_count() { return quorbel::kBandCount; }
+
 EMSCRIPTEN_KEEPALIVE const char* quorbel_param_name(int id)
 {
     const ParamInfo* param = paramById(id);
@@ -134,7 +137,7 @@ EMSCRIPTEN_KEEPALIVE int quorbel_param_kind(int id)
     return param ? static_cast<int>(quorbel::tool::valueKind(*param)) : -1;
 }
 
-// The band a setting belongs to, 0 to 3, and what it is there: "Enabled",
+// The band a setting belongs to, 0 to kBandCount - 1, and what it is there: "Enabled",
 // "Channel", "GainDb", "FrequencyHz", "Type" or "Q".
 EMSCRIPTEN_KEEPALIVE int quorbel_param_band(int id)
 {

@@ -14,6 +14,8 @@
 #include <array>
 #include <cstdint>
 
+#include "SoundEnginePlugin/BandKinds.h"
+
 namespace quorbel::studio {
 
 enum class Listen : int { Stereo = 0, Mid = 1, Side = 2 };
@@ -21,7 +23,7 @@ enum class Listen : int { Stereo = 0, Mid = 1, Side = 2 };
 class StudioMonitor {
 public:
     static constexpr int kMaxFrames = 4096;
-    static constexpr int kBands = 4;
+    static constexpr int kBands = kBandCount;
     // The loudness window: the last kSegments segments of a twentieth of a
     // second each.
     static constexpr int kSegments = 60;

@@ -242,9 +242,10 @@ void writeCaption(std::ostringstream& svg, const ResponseCurves& curves, const s
 {
     const double top = kBottom + 72;
     svg << "<g font-family='" << kFont << "' font-size='13' fill='#222'>\n";
+    const std::size_t rows = (bands.size() + 1) / 2;
     for (std::size_t i = 0; i < bands.size(); ++i) {
-        const double x = i < 2 ? kLeft : (kLeft + kRight) / 2;
-        const double y = top + 22.0 * static_cast<double>(i % 2);
+        const double x = i < rows ? kLeft : (kLeft + kRight) / 2;
+        const double y = top + 22.0 * static_cast<double>(i % rows);
         const char* colour = !bands[i].enabled ? "#999" : bands[i].side ? kSideColour : kMidColour;
         svg << "<text x='" << x << "' y='" << y << "' fill='" << colour << "'>" << escapeXml(describeBand(bands[i]))
             << "</text>\n";
@@ -252,7 +253,7 @@ void writeCaption(std::ostringstream& svg, const ResponseCurves& curves, const s
     std::string note = "Sample rate " + shortNumber(curves.sampleRate, 7) + " Hz; impulse response of " +
                        std::to_string(curves.impulseLength) + " samples; 0 dB is the signal with every band off.";
     if (!curves.decayed) note += " The response had not died away at that length.";
-    svg << "<text x='" << kLeft << "' y='" << top + 56 << "' font-size='12' fill='#666'>" << escapeXml(note)
+    svg << "<text x='" << kLeft << "' y='" << top + 22.0 * static_cast<double>(rows) + 12 << "' font-size='12' fill='#666'>" << escapeXml(note)
         << "</text>\n";
     svg << "</g>\n";
 }
@@ -262,10 +263,13 @@ void writeCaption(std::ostringstream& svg, const ResponseCurves& curves, const s
 std::string responseSvg(const ResponseCurves& curves, const std::vector<BandSummary>& bands, const std::string& title)
 {
     const Plot plot(curves.sampleRate / 2.0, chooseAxis(curves));
+    // The caption has two columns; a row past the second makes the page taller.
+    const std::size_t rows = (bands.size() + 1) / 2;
+    const double height = kHeight + 22.0 * static_cast<double>(rows > 2 ? rows - 2 : 0);
     std::ostringstream svg;
     svg << "<?xml version='1.0' encoding='UTF-8'?>\n"
-        << "<svg xmlns='http://www.w3.org/2000/svg' width='" << kWidth << "' height='" << kHeight
-        << "' viewBox='0 0 " << kWidth << " " << kHeight << "'>\n"
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='" << kWidth << "' height='" << height
+        << "' viewBox='0 0 " << kWidth << " " << height << "'>\n"
         << "<title>" << escapeXml(title) << "</title>\n"
         << "<defs><clipPath id='plot'><rect x='" << kLeft << "' y='" << kTop << "' width='" << kRight - kLeft
         << "' height='" << kBottom - kTop << "'/></clipPath></defs>\n"

@@ -89,7 +89,8 @@ export class QuorbelModule {
     // Runs the static constructors: the plug-in's registration joins the list.
     this.exports._initialize();
     this.blockSize = this.exports.quorbel_block_size();
-    // band: 0 to 3; role: what the setting is to its band, "Enabled",
+    this.bandCount = this.exports.quorbel_band_count();
+    // band: 0 to bandCount - 1; role: what the setting is to its band, "Enabled",
     // "Channel", "GainDb", "FrequencyHz", "Type" or "Q" (BandField).
     this.params = [];
     for (let id = 0; id < this.exports.quorbel_param_count(); id++) {
@@ -177,7 +178,7 @@ export class QuorbelModule {
     return this.params.find((p) => p.name === name);
   }
 
-  // The setting of band `band` (0 to 3) in `role`, or undefined.
+  // The setting of band `band` (0 to bandCount - 1) in `role`, or undefined.
   paramOf(band, role) {
     return this.params.find((p) => p.band === band && p.role === role);
   }
@@ -316,20 +317,21 @@ export class QuorbelModule {
     return this.text(this.exports.quorbel_demo_preset());
   }
 
-  // {frequencyHz, bandDb: [4 arrays], midDb, sideDb, bands: [{enabled, side,
+  // {frequencyHz, bandDb: [an array per band], midDb, sideDb, bands: [{enabled, side,
   // runs, reason}]}: the response from the coefficients the effect runs, at
   // the points `quorbel response` uses.
   bandResponse(block, sampleRate, points) {
     const text = this.withBlock(block, (address) => this.text(this.exports.quorbel_band_response(address, sampleRate, points)))[0];
     const bands = JSON.parse(text);
     if (!Array.isArray(bands)) throw new Error(bands.error);
-    const values = new Float64Array(this.memory.buffer, this.exports.quorbel_response_values(), 7 * points);
+    const n = this.bandCount;
+    const values = new Float64Array(this.memory.buffer, this.exports.quorbel_response_values(), (n + 3) * points);
     const curve = (i) => values.slice(i * points, (i + 1) * points);
     return {
       frequencyHz: curve(0),
-      bandDb: [curve(1), curve(2), curve(3), curve(4)],
-      midDb: curve(5),
-      sideDb: curve(6),
+      bandDb: Array.from({ length: n }, (_, b) => curve(1 + b)),
+      midDb: curve(n + 1),
+      sideDb: curve(n + 2),
       bands,
     };
   }
@@ -393,7 +395,7 @@ export class Monitor {
     this.handle = handle;
     this.maxFrames = 4096;
     this.dryAddress = module.exports.quorbel_monitor_dry(handle);
-    this.alternativeAddresses = [1, 2, 3, 4].map((band) => module.exports.quorbel_monitor_alternative(handle, band));
+    this.alternativeAddresses = Array.from({ length: module.bandCount }, (_, b) => b + 1).map((band) => module.exports.quorbel_monitor_alternative(handle, band));
     this.analysisAddress = module.exports.quorbel_monitor_analysis(handle);
     this.refreshViews();
   }

@@ -31,7 +31,7 @@ class QuorbelProcessor extends AudioWorkletProcessor {
     this.effect = this.quorbel.createEffect(sampleRate, block);
     this.monitor = this.quorbel.createMonitor(sampleRate);
     // Per band: the effect without it, and the id of its Enabled setting.
-    this.soloEnabledIds = [0, 1, 2, 3].map((band) => this.quorbel.paramOf(band, 'Enabled').id);
+    this.soloEnabledIds = Array.from({ length: this.quorbel.bandCount }, (_, band) => band).map((band) => this.quorbel.paramOf(band, 'Enabled').id);
     this.soloEffects = this.soloEnabledIds.map((id) => this.quorbel.createEffect(sampleRate, this.quorbel.store(block, id, 0)));
     this.levelsAddress = this.quorbel.exports.malloc(16 + 8);
     this.refreshViews();
