@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "toolkit/MessageText.h"
+#include "toolkit/ValueNames.h"
 
 namespace quorbel::tool {
 
@@ -16,24 +19,31 @@ namespace {
 
 struct ValueWord {
     ValueKind kind;
-    const char* word;
+    std::string word;
     float value;
 };
 
-// clang-format off
-constexpr ValueWord kWords[] = {
-    {ValueKind::Flag,       "true",      1.0f},
-    {ValueKind::Flag,       "false",     0.0f},
-    {ValueKind::Flag,       "on",        1.0f},
-    {ValueKind::Flag,       "off",       0.0f},
-    {ValueKind::Channel,    "mid",       0.0f},
-    {ValueKind::Channel,    "side",      1.0f},
-    {ValueKind::FilterType, "lowpass",   0.0f},
-    {ValueKind::FilterType, "highshelf", 1.0f},
-    {ValueKind::FilterType, "highpass",  2.0f},
-    {ValueKind::FilterType, "lowshelf",  3.0f},
-};
-// clang-format on
+// The words a value may be written as: the flags', and the channels' and the
+// shapes' names (one word each: "low pass" is "lowpass"), by value.
+const std::vector<ValueWord>& valueWordList()
+{
+    static const std::vector<ValueWord> words = [] {
+        std::vector<ValueWord> list{{ValueKind::Flag, "true", 1.0f},
+                                    {ValueKind::Flag, "false", 0.0f},
+                                    {ValueKind::Flag, "on", 1.0f},
+                                    {ValueKind::Flag, "off", 0.0f}};
+        for (std::size_t channel = 0; channel < kChannelNames.size(); ++channel) {
+            list.push_back({ValueKind::Channel, kChannelNames[channel], static_cast<float>(channel)});
+        }
+        for (const ButterworthTypeCode code : kOfferedTypeCodes) {
+            std::string word = typeCodeName(code);
+            word.erase(std::remove(word.begin(), word.end(), ' '), word.end());
+            list.push_back({ValueKind::FilterType, word, static_cast<float>(code)});
+        }
+        return list;
+    }();
+    return words;
+}
 
 std::string lowerCase(std::string_view text)
 {
@@ -173,7 +183,7 @@ std::string settingNames()
 std::string valueWords(ValueKind kind)
 {
     std::string words;
-    for (const ValueWord& word : kWords) {
+    for (const ValueWord& word : valueWordList()) {
         if (word.kind != kind) continue;
         if (!words.empty()) words += ", ";
         words += word.word;
@@ -185,7 +195,7 @@ bool parseSettingValue(const ParamInfo& param, std::string_view text, float& val
 {
     const ValueKind kind = valueKind(param);
     const std::string lower = lowerCase(text);
-    for (const ValueWord& word : kWords) {
+    for (const ValueWord& word : valueWordList()) {
         if (lower != word.word) continue;
         if (word.kind != kind) {
             problem = excerpt(text) + " is not a value for " + param.name;
@@ -207,7 +217,7 @@ bool parseSettingValue(const ParamInfo& param, std::string_view text, float& val
 bool parseWord(ValueKind kind, std::string_view text, float& value)
 {
     const std::string lower = lowerCase(text);
-    for (const ValueWord& word : kWords) {
+    for (const ValueWord& word : valueWordList()) {
         if (word.kind == kind && lower == word.word) {
             value = word.value;
             return true;
@@ -219,7 +229,7 @@ bool parseWord(ValueKind kind, std::string_view text, float& value)
 std::string wordForValue(ValueKind kind, long long value)
 {
     if (kind != ValueKind::Channel && kind != ValueKind::FilterType) return {};
-    for (const ValueWord& word : kWords) {
+    for (const ValueWord& word : valueWordList()) {
         if (word.kind == kind && static_cast<long long>(word.value) == value) return word.word;
     }
     return {};

@@ -1,10 +1,13 @@
 #include "plugins/editor/EditorBands.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "SoundEnginePlugin/BandSettings.h"
 #include "SoundEnginePlugin/HostValueConversion.h"
+#include "toolkit/ValueNames.h"
 
 namespace quorbel::plugins::editor {
 
@@ -22,22 +25,29 @@ int parameterIndex(int band, ControlKind kind)
 
 const char* shapeName(int typeCode)
 {
-    switch (butterworthShapeOf(typeCode)) {
-    case filters::FilterShape::LowPass:
-        return "Low pass";
-    case filters::FilterShape::HighPass:
-        return "High pass";
-    case filters::FilterShape::LowShelf:
-        return "Low shelf";
-    case filters::FilterShape::HighShelf:
-        break;
+    // The shared names, capitalised as a button's label: "Low pass".
+    static const std::array<std::string, tool::kOfferedTypeCodes.size()> names = [] {
+        std::array<std::string, tool::kOfferedTypeCodes.size()> out;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = tool::typeCodeName(tool::kOfferedTypeCodes[i]);
+            if (!out[i].empty()) out[i][0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[i][0])));
+        }
+        return out;
+    }();
+    // Every code without a shape of its own builds what code 1 builds.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (butterworthShapeOf(tool::kOfferedTypeCodes[i]) == butterworthShapeOf(typeCode)) return names[i].c_str();
     }
-    return "High shelf";
+    return names[1].c_str();
 }
 
 int nextShape(int typeCode)
 {
-    std::size_t at = 2;  // the high shelf's place, for codes that read as one
+    // A code the effect reads as another's shape steps on from that shape's place.
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < kShapeOrder.size(); ++i) {
+        if (butterworthShapeOf(kShapeOrder[i]) == butterworthShapeOf(typeCode)) at = i;
+    }
     for (std::size_t i = 0; i < kShapeOrder.size(); ++i) {
         if (kShapeOrder[i] == typeCode) at = i;
     }
