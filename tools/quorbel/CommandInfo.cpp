@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "SoundEnginePlugin/QuorbelFXParamTable.h"
 #include "hostkit/HostSession.h"
 #include "toolkit/BandSummary.h"
 #include "tools/quorbel/Command.h"
@@ -87,8 +89,8 @@ Command addInfoCommand(CLI::App& app)
 {
     auto pluginOption = std::make_shared<std::string>();
     CLI::App* info = app.add_subcommand(
-        "info", "Load the plug-in and show its registration record, what GetPluginInfo reports, and the 22 "
-                "settings with their IDs, types, block offsets and defaults");
+        "info", "Load the plug-in and show its registration record, what GetPluginInfo reports, and the " +
+                    std::to_string(kParamCount) + " settings with their IDs, types, block offsets and defaults");
     addPluginOption(*info, *pluginOption);
     info->footer("\nExample:\n  quorbel info --plugin build/Quorbel.so");
     return {info, [pluginOption] { runInfo(*pluginOption); }};

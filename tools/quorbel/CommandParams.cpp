@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "SoundEnginePlugin/QuorbelFXParamTable.h"
 #include "tools/quorbel/Command.h"
 #include "tools/fileio/OutputFile.h"
 #include "toolkit/PresetFile.h"
@@ -29,13 +31,16 @@ void runEncode(const ParamsOptions& options)
 
 void runDecode(const ParamsOptions& options) { writeStandardOutput(presetText(loadBlockFile(options.blockPath))); }
 
+// "76-byte", from the table.
+std::string blockWords() { return std::to_string(kParamsBlockSize) + "-byte"; }
+
 }  // namespace
 
 Command addParamsCommand(CLI::App& app)
 {
     auto options = std::make_shared<ParamsOptions>();
     CLI::App* params =
-        app.add_subcommand("params", "Convert between presets (JSON) and the plug-in's 76-byte parameter block");
+        app.add_subcommand("params", "Convert between presets (JSON) and the plug-in's " + blockWords() + " parameter block");
     params->require_subcommand(1);
     const std::string presetFormat =
         "\nA preset is a flat JSON object of setting names, for example\n"
@@ -45,13 +50,13 @@ Command addParamsCommand(CLI::App& app)
         valueWords(ValueKind::Flag) + ", " + valueWords(ValueKind::Channel) + ", " +
         valueWords(ValueKind::FilterType) + ".";
 
-    options->encode = params->add_subcommand("encode", "Write the 76-byte parameter block of a preset");
+    options->encode = params->add_subcommand("encode", "Write the " + blockWords() + " parameter block of a preset");
     options->encode->add_option("PRESET", options->presetPath, "Preset file (JSON)")->required();
     options->encode->add_option("BLOCK", options->blockPath, "Block file to write")->required();
     options->encode->footer("\nExample:\n  quorbel params encode warm.json warm.bin\n" + presetFormat);
 
     options->decode = params->add_subcommand(
-        "decode", "Print the preset of a 76-byte parameter block: every setting, in ID order");
+        "decode", "Print the preset of a " + blockWords() + " parameter block: every setting, in ID order");
     options->decode->add_option("BLOCK", options->blockPath, "Block file to read")->required();
     options->decode->footer("\nExample:\n  quorbel params decode warm.bin > warm.json\n"
                             "Flags print as true/false, channels and types as their words where they have one,\n"

@@ -1,5 +1,8 @@
 #include "tools/quorbel/CommonOptions.h"
 
+#include <string>
+
+#include "SoundEnginePlugin/QuorbelFXParamTable.h"
 #include "tools/quorbel/AutomationArgument.h"
 #include "hostkit/PluginLibrary.h"
 #include "tools/fileio/ProgramFolder.h"
@@ -12,8 +15,8 @@ void addSettingsOptions(CLI::App& command, SettingsOptions& options)
 {
     command.add_option("--preset", options.presetPath,
                        "Preset file: a JSON object of setting names; missing names take their defaults. "
-                       "The plug-in's parameter object is initialised with its 76-byte block; without a "
-                       "preset, with its own defaults")
+                       "The plug-in's parameter object is initialised with its " +
+                           std::to_string(kParamsBlockSize) + "-byte block; without a preset, with its own defaults")
         ->type_name("FILE.json");
     command
         .add_option("--set", options.sets,
