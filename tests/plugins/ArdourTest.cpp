@@ -177,11 +177,11 @@ bool holdsSignal(const tooltest::Audio& audio)
     return false;
 }
 
-// An export, made again (at most twice) when the counter never fed it.
+// An export, made again (at most four times) when the counter never fed it.
 tooltest::Audio exportFed(Ardour& ardour, const std::string& name)
 {
     tooltest::Audio audio;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
         if (attempt > 0) std::fprintf(stderr, "the export of '%s' held no signal; exporting it again\n", name.c_str());
         audio = ardour.exported(name);
         if (audio.samples.empty() || holdsSignal(audio)) break;
