@@ -21,7 +21,7 @@ void BandChanges::updateButterworthBand(int band, const BandSettings& before, co
     }
 
     // The object remembers the shape the band last had, switched off or not.
-    ButterworthDesigner* object = storage_.butterworth(band);
+    ButterworthBand* object = storage_.butterworth(band);
     bool renewed = false;
     if (object == nullptr) {
         renewed = true;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "SoundEnginePlugin/ButterworthDesigner.h"
+#include "SoundEnginePlugin/ButterworthBand.h"
 #include "SoundEnginePlugin/PeakingSection.h"
 
 namespace quorbel {
@@ -11,7 +11,7 @@ using filters::FilterShape;
 
 BandDesign<double> designButterworthBand(const BandSettings& settings, double sampleRate)
 {
-    ButterworthDesigner designer;
+    ButterworthBand designer;
     return designer.design(settings, sampleRate);
 }
 

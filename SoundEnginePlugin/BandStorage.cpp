@@ -7,14 +7,14 @@
 namespace quorbel {
 
 // Freed without a destructor.
-static_assert(std::is_trivially_destructible_v<ButterworthDesigner> &&
+static_assert(std::is_trivially_destructible_v<ButterworthBand> &&
               std::is_trivially_destructible_v<BandDesign<float>>);
 
 bool BandStorage::obtain(AK::IAkPluginMemAlloc& allocator, int band)
 {
     if (kindOf(band) == BandKind::Butterworth) {
-        ButterworthDesigner*& object = butterworth_[at(band)];
-        if (object == nullptr) object = NewFromHost<ButterworthDesigner>(allocator, __FILE__, __LINE__);
+        ButterworthBand*& object = butterworth_[at(band)];
+        if (object == nullptr) object = NewFromHost<ButterworthBand>(allocator, __FILE__, __LINE__);
         return object != nullptr;
     }
     BandDesign<float>*& object = peaking_[at(band)];
@@ -28,7 +28,7 @@ void BandStorage::releaseAll(AK::IAkPluginMemAlloc& allocator)
         if (object != nullptr) allocator.Free(object);
         object = nullptr;
     };
-    for (ButterworthDesigner*& object : butterworth_) release(object);
+    for (ButterworthBand*& object : butterworth_) release(object);
     for (BandDesign<float>*& object : peaking_) release(object);
 }
 

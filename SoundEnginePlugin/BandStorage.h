@@ -13,7 +13,7 @@
 
 #include "SoundEnginePlugin/BandDesign.h"
 #include "SoundEnginePlugin/BandKinds.h"
-#include "SoundEnginePlugin/ButterworthDesigner.h"
+#include "SoundEnginePlugin/ButterworthBand.h"
 #include "host/IAkPluginMemAlloc.h"
 
 namespace quorbel {
@@ -26,14 +26,14 @@ public:
     void releaseAll(AK::IAkPluginMemAlloc& allocator);
 
     // The object of a Butterworth or a peaking band; null while it is missing.
-    ButterworthDesigner* butterworth(int band) const { return butterworth_[at(band)]; }
+    ButterworthBand* butterworth(int band) const { return butterworth_[at(band)]; }
     BandDesign<float>* peaking(int band) const { return peaking_[at(band)]; }
 
 private:
     static std::size_t at(int band) { return static_cast<std::size_t>(band); }
 
     // Indexed by band; each band uses the array of its kind.
-    std::array<ButterworthDesigner*, kBandCount> butterworth_{};
+    std::array<ButterworthBand*, kBandCount> butterworth_{};
     std::array<BandDesign<float>*, kBandCount> peaking_{};
 };
 

@@ -10,7 +10,7 @@ namespace quorbel {
 
 AKRESULT QuorbelFX::Term(AK::IAkPluginMemAlloc* allocator)
 {
-    bands_.release(*allocator);
+    ReleaseBands(allocator);
     this->~QuorbelFX();
     allocator->Free(this);
     return AK_Success;
@@ -34,12 +34,12 @@ AKRESULT QuorbelFX::GetPluginInfo(AkPluginInfo& info)
 AKRESULT QuorbelFX::Init(AK::IAkPluginMemAlloc* allocator, AK::IAkEffectPluginContext* context,
                          AK::IAkPluginParam* params, AkAudioFormat& format)
 {
-    if (allocator_ != nullptr) bands_.release(*allocator_);
+    if (allocator_ != nullptr) ReleaseBands(allocator_);
     params_ = static_cast<QuorbelFXParams*>(params);
     allocator_ = allocator;
     context_ = context;
-    const bool complete = bands_.build(*allocator, params_->settings, static_cast<double>(format.uSampleRate));
-    return complete ? AK_Success : AK_InsufficientMemory;
+    sampleRate_ = static_cast<double>(format.uSampleRate);
+    return BuildBands() ? AK_Success : AK_InsufficientMemory;
 }
 
 void QuorbelFX::Execute(AkAudioBuffer* buffer)
@@ -53,17 +53,28 @@ void QuorbelFX::Execute(AkAudioBuffer* buffer)
 
     // Without both buffers the block stays as the host gave it, and a pending
     // change waits for the next block.
-    if (!midSide_.encode(*allocator_, *buffer, frames)) return;
+    if (!EncodeMidSide(*buffer, frames)) return;
 
     if (params_->changeMask.any()) {
         bands_.applyChanges(*allocator_, params_->settings);
         params_->changeMask.clear();
     }
 
-    bands_.run(midSide_.mid(), midSide_.side(), frames);
+    bands_.run(scratch_.mid(), scratch_.side(), frames);
 
-    midSide_.decode(*allocator_, *buffer, frames);
+    DecodeMidSide(*buffer, frames);
 }
+
+bool QuorbelFX::BuildBands() { return bands_.build(*allocator_, params_->settings, sampleRate_); }
+
+void QuorbelFX::ReleaseBands(AK::IAkPluginMemAlloc* allocator) { bands_.release(*allocator); }
+
+bool QuorbelFX::EncodeMidSide(const AkAudioBuffer& buffer, AkUInt32 frames)
+{
+    return scratch_.encode(*allocator_, buffer, frames);
+}
+
+void QuorbelFX::DecodeMidSide(AkAudioBuffer& buffer, AkUInt32 frames) { scratch_.decode(*allocator_, buffer, frames); }
 
 AKRESULT QuorbelFX::TimeSkip(AkUInt32 /*frames*/) { return AK_DataReady; }
 

@@ -8,7 +8,7 @@
 // change unless the change makes it a different band (BandChanges.h).
 
 #include "SoundEnginePlugin/EqBands.h"
-#include "SoundEnginePlugin/MidSideBuffers.h"
+#include "SoundEnginePlugin/MidSideScratch.h"
 #include "host/IAkPlugin.h"
 
 namespace quorbel {
@@ -33,11 +33,21 @@ public:
     AKRESULT TimeSkip(AkUInt32 frames) override;
 
 private:
+    // Every band's object and its design from the settings, at Init; false
+    // when any object could not be obtained.
+    bool BuildBands();
+    void ReleaseBands(AK::IAkPluginMemAlloc* allocator);
+    // The block's left and right to mid and side, and back; false, with
+    // nothing obtained kept, when a buffer the block needs is missing.
+    bool EncodeMidSide(const AkAudioBuffer& buffer, AkUInt32 frames);
+    void DecodeMidSide(AkAudioBuffer& buffer, AkUInt32 frames);
+
     QuorbelFXParams* params_ = nullptr;
     AK::IAkPluginMemAlloc* allocator_ = nullptr;
     AK::IAkEffectPluginContext* context_ = nullptr;  // kept, never called
-    MidSideBuffers midSide_{};
+    MidSideScratch scratch_{};
     EqBands bands_{};
+    double sampleRate_ = 0.0;
 };
 
 // The effect factory: a new instance from `allocator`, or null.

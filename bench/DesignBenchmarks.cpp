@@ -12,7 +12,7 @@
 #include <string>
 
 #include "SoundEnginePlugin/BandDesign.h"
-#include "SoundEnginePlugin/ButterworthDesigner.h"
+#include "SoundEnginePlugin/ButterworthBand.h"
 #include "filters/DesignCore.h"
 
 namespace quorbel::bench {
@@ -83,7 +83,7 @@ const bool registered = [] {
             }
         });
     };
-    static ButterworthDesigner kept;
+    static ButterworthBand kept;
     bandDesigns("BM_BandDesign/Butterworth/kept",
                 [](const BandSettings& s) { benchmark::DoNotOptimize(kept.design(s, kSampleRate)); });
     bandDesigns("BM_BandDesign/Butterworth/afresh",

@@ -10,7 +10,7 @@
 
 #include "SoundEnginePlugin/BandChain.h"
 #include "SoundEnginePlugin/BandDesign.h"
-#include "SoundEnginePlugin/ButterworthDesigner.h"
+#include "SoundEnginePlugin/ButterworthBand.h"
 #include "SoundEnginePlugin/Section.h"
 #include "bench/BenchSession.h"
 #include "filters/ChannelState.h"
@@ -199,8 +199,8 @@ void BM_Design(benchmark::State& state)
 {
     const BandSettings band1{1, 0, 0.0f, 5000.0f, kHighShelf, 1.0f};
     const BandSettings band4{1, 0, 0.0f, 120.0f, kLowShelf, 1.0f};
-    ButterworthDesigner designer1;
-    ButterworthDesigner designer4;
+    ButterworthBand designer1;
+    ButterworthBand designer4;
     for (auto _ : state) {
         benchmark::DoNotOptimize(designer1.design(band1, kSampleRate));
         benchmark::DoNotOptimize(designer4.design(band4, kSampleRate));

@@ -12,7 +12,7 @@
 
 #include "SoundEnginePlugin/BandDesign.h"
 #include "SoundEnginePlugin/BandSettings.h"
-#include "SoundEnginePlugin/ButterworthDesigner.h"
+#include "SoundEnginePlugin/ButterworthBand.h"
 #include "SoundEnginePlugin/PeakingSection.h"
 #include "filters/ButterworthDesigns.h"
 #include "filters/PlainFilter.h"
@@ -87,7 +87,7 @@ TEST(BandDesign, AButterworthBandIsTheFilterObjectsStageBitForBit)
         {0, 8000, 1000, 0},      {3, 400000, 1000, 6},    {0, 48000, kNaN, 0},     {3, 48000, 500, kNaN},
     };
     // One designer kept across every case, as a band keeps it.
-    ButterworthDesigner kept;
+    ButterworthBand kept;
     for (const auto& c : cases) {
         const std::string name = "type " + std::to_string(c.type) + ", " + std::to_string(c.frequencyHz) + " Hz, " +
                                  std::to_string(c.gainDb) + " dB at " + std::to_string(c.rate);

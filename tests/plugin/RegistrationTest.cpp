@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SoundEnginePlugin/BandDesign.h"
-#include "SoundEnginePlugin/ButterworthDesigner.h"
+#include "SoundEnginePlugin/ButterworthBand.h"
 #include "tests/support/QuorbelSession.h"
 
 namespace quorbel::test {
@@ -58,10 +58,10 @@ TEST(Registration, ANewEffectHoldsNoBandUntilInit)
     ASSERT_EQ(records.size(), beforeEffect + 1 + 4);
     // One object per band, band 1 to band 4: a Butterworth band's designer,
     // a peaking band's design.
-    EXPECT_EQ(records[beforeEffect + 1].size, sizeof(ButterworthDesigner));
+    EXPECT_EQ(records[beforeEffect + 1].size, sizeof(ButterworthBand));
     EXPECT_EQ(records[beforeEffect + 2].size, sizeof(BandDesign<float>));
     EXPECT_EQ(records[beforeEffect + 3].size, sizeof(BandDesign<float>));
-    EXPECT_EQ(records[beforeEffect + 4].size, sizeof(ButterworthDesigner));
+    EXPECT_EQ(records[beforeEffect + 4].size, sizeof(ButterworthBand));
 }
 
 TEST(Registration, PluginInfoAndTheDefaultHostCalls)

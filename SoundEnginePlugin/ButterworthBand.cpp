@@ -1,4 +1,4 @@
-#include "SoundEnginePlugin/ButterworthDesigner.h"
+#include "SoundEnginePlugin/ButterworthBand.h"
 
 #include "filters/ButterworthDesigns.h"
 #include "filters/ParamDescriptor.h"
@@ -20,7 +20,7 @@ using filters::ParamDescriptor;
 // rate, the cutoff and, for a shelf, the gain, each clamped as its own
 // descriptor clamps it, at the places every Butterworth design keeps them
 // (0 rate, 1 order, 2 cutoff, 3 gain); 0 past the design's parameters.
-ParamVector butterworthParams(const ButterworthDesigner& d, const BandSettings& settings, double sampleRate,
+ParamVector butterworthParams(const ButterworthBand& d, const BandSettings& settings, double sampleRate,
                               bool shelf)
 {
     ParamVector params{};
@@ -33,7 +33,7 @@ ParamVector butterworthParams(const ButterworthDesigner& d, const BandSettings& 
 
 // The design's own setup of the core gives the one stage.
 template <class Design>
-BandDesign<double> designIn(const ButterworthDesigner& d, typename Design::Core& core, const BandSettings& settings,
+BandDesign<double> designIn(const ButterworthBand& d, typename Design::Core& core, const BandSettings& settings,
                             double sampleRate, FilterShape shape)
 {
     const bool shelf = shape == FilterShape::LowShelf || shape == FilterShape::HighShelf;
@@ -54,7 +54,7 @@ BandDesign<double> designIn(const ButterworthDesigner& d, typename Design::Core&
 
 }  // namespace
 
-ButterworthDesigner::ButterworthDesigner()
+ButterworthBand::ButterworthBand()
     : rateBounds(filters::sampleRateDescriptor().clampBounds()),
       orderBounds(filters::orderDescriptor().clampBounds()),
       cutoffBounds(filters::frequencyDescriptor().clampBounds()),
@@ -62,7 +62,7 @@ ButterworthDesigner::ButterworthDesigner()
 {
 }
 
-const BandDesign<double>& ButterworthDesigner::design(const BandSettings& settings, double sampleRate)
+const BandDesign<double>& ButterworthBand::design(const BandSettings& settings, double sampleRate)
 {
     const FilterShape shape = butterworthShapeOf(settings.type);
     if (!settings.on()) {

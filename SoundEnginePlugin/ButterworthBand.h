@@ -1,5 +1,6 @@
 #pragma once
-// Where a Butterworth band designs: the filter library's two design cores,
+// One Butterworth band of the effect, the object it keeps in host storage:
+// where it designs, the filter library's two design cores,
 // one for the low and high pass, one for the shelves, and the design they
 // last gave. Kept from design to design, a core's prototype keeps its roots
 // (and the angle of its first pair, which the order alone fixes), so that a
@@ -16,8 +17,8 @@
 
 namespace quorbel {
 
-struct ButterworthDesigner {
-    ButterworthDesigner();
+struct ButterworthBand {
+    ButterworthBand();
 
     // The band's design from its settings (see designButterworthBand), kept
     // as the last one.

@@ -1,4 +1,4 @@
-#include "SoundEnginePlugin/MidSideBuffers.h"
+#include "SoundEnginePlugin/MidSideScratch.h"
 
 #include <cstddef>
 #include <cstring>
@@ -51,7 +51,7 @@ void SumAndDifference(const float* a, const float* b, float* sum, float* differe
 
 }  // namespace
 
-bool MidSideBuffers::encode(AK::IAkPluginMemAlloc& allocator, const AkAudioBuffer& buffer, AkUInt32 frames)
+bool MidSideScratch::encode(AK::IAkPluginMemAlloc& allocator, const AkAudioBuffer& buffer, AkUInt32 frames)
 {
     const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
     side_ = static_cast<float*>(allocator.Malloc(bytes, __FILE__, __LINE__));
@@ -68,13 +68,13 @@ bool MidSideBuffers::encode(AK::IAkPluginMemAlloc& allocator, const AkAudioBuffe
     return true;
 }
 
-void MidSideBuffers::decode(AK::IAkPluginMemAlloc& allocator, AkAudioBuffer& buffer, AkUInt32 frames)
+void MidSideScratch::decode(AK::IAkPluginMemAlloc& allocator, AkAudioBuffer& buffer, AkUInt32 frames)
 {
     if (frames > 0) SumAndDifference(mid_, side_, buffer.GetChannel(0), buffer.GetChannel(1), frames);
     release(allocator);
 }
 
-void MidSideBuffers::release(AK::IAkPluginMemAlloc& allocator)
+void MidSideScratch::release(AK::IAkPluginMemAlloc& allocator)
 {
     if (mid_ != nullptr) allocator.Free(mid_);
     mid_ = nullptr;

@@ -9,7 +9,7 @@
 
 namespace quorbel {
 
-class MidSideBuffers {
+class MidSideScratch {
 public:
     // The block's two channels into mid and side; false, with nothing
     // obtained kept, when a buffer the block needs cannot be obtained.
