@@ -36,12 +36,4 @@ constexpr int nthOf(BandKind kind, int n)
     return -1;
 }
 
-// The bands of a kind, as a set.
-constexpr unsigned bandsOf(BandKind kind)
-{
-    unsigned set = 0;
-    for (int band = 0; band < kBandCount; ++band) set |= kindOf(band) == kind ? 1u << band : 0u;
-    return set;
-}
-
 }  // namespace quorbel

@@ -110,9 +110,13 @@ constexpr const ParamInfo* findParam(std::size_t band, ParamRole role)
     return nullptr;
 }
 
-// A band with a type setting is a Butterworth band; the others are peaking
-// sections, the only ones whose Q acts.
-constexpr bool isButterworthBand(std::size_t band) { return findParam(band, ParamRole::Type) != nullptr; }
+// A Butterworth band, by the kinds table (which gives it, and only it, a
+// type setting: checked below); the others are peaking sections, the only
+// ones whose Q acts.
+constexpr bool isButterworthBand(std::size_t band)
+{
+    return band < static_cast<std::size_t>(kBandCount) && kindOf(static_cast<int>(band)) == BandKind::Butterworth;
+}
 
 constexpr ParamType typeOfRole(ParamRole role)
 {

@@ -209,7 +209,7 @@ void runOneAfterAnother(BandChain& chain, int count)
         float* samples = chain.buffers[static_cast<std::size_t>(band)];
         if (chain.has(chain.moving, band)) {
             const auto glide = [&](auto& m) {
-                for (int i = 0; i < count; ++i) samples[i] = static_cast<float>(movingSample(m, samples[i] + 0.0, fades));
+                for (int i = 0; i < count; ++i) samples[i] = static_cast<float>(movingSample(m, static_cast<double>(samples[i]), fades));
             };
             const auto glideFloat = [&](auto& m) {
                 for (int i = 0; i < count; ++i) samples[i] = movingSample(m, samples[i], fades);
